@@ -1,0 +1,294 @@
+// The downloads window with 200 downloads listed: how long one step of
+// scrolling and of resizing takes, beside the same steps with 5 downloads
+// (the baseline); and the main thread's rate saving a large file through
+// the share downloader while a window thread shows those 200 downloads and
+// the running one, beside the same transfer with no window (the baseline),
+// measured in the same run.
+#include "ferrin/win/DownloadsDialogProxy.h"
+#include "ferrin/win/DownloadsUI.h"
+#include "ft/ShareProxy.h"
+#include "ft/win/ShareDownloader.h"
+#include "plat/win/Handle.h"
+#include "plat/win/Thread.h"
+#include "testing/FtLoopback.h"
+#include "testing/TempDir.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+using namespace testing_support;
+using ft::DownloadsDialog;
+using ft::DownloadsUI;
+
+namespace {
+
+const int Listed = 200;
+// A list just taller than the window: every step scrolls.
+const int Few = 10;
+const uint64_t FileSize = 128ULL << 20;
+
+double msSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+struct Host : DownloadsUI::Host {
+  void ensureShown() override {}
+  void enableClear(bool) override {}
+  void notifyFinished() override {}
+  void notifyFailed() override {}
+};
+
+struct NoRequests : DownloadsDialog::Requests {
+  void clear() override {}
+  void doAction(int, int) override {}
+};
+
+HWND makeFrame() {
+  return CreateWindowExW(0, L"Static", L"Downloads", WS_POPUP | WS_VISIBLE, 20, 20, 460, 330,
+                         nullptr, nullptr, nullptr, nullptr);
+}
+
+void fill(DownloadsDialog::UI* ui, int rows) {
+  DownloadsDialog::ActionSet actions;
+  actions.add(DownloadsDialog::Pause);
+  actions.add(DownloadsDialog::Cancel);
+  actions.add(DownloadsDialog::OpenContainingFolder);
+  for (int i = 1; i <= rows; i++) {
+    DownloadsDialog::Download* row = ui->createItem(i);
+    ui->addItem(row);
+    row->setText(("Survey photos " + std::to_string(i)).c_str());
+    row->showProgress();
+    row->setProgress(i * 300);
+    row->setStatus("1 MB/s, 2 minutes remaining.", false);
+    row->setActions(actions);
+  }
+}
+
+// A step's time, painting included: the median, the 90th percentile and
+// the worst (on a busy machine the worst says more of the machine).
+struct Steps {
+  double medianMs;
+  double p90Ms;
+  double worstMs;
+};
+
+template <typename Step> Steps time(int count, HWND frame, Step step) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; i++) {
+    auto start = std::chrono::steady_clock::now();
+    step(i);
+    RedrawWindow(frame, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ms.push_back(msSince(start));
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back()};
+}
+
+// Scrolling (line and page steps) and resizing, on this thread.
+void responsiveness(int rows, Steps* scroll, Steps* resize) {
+  plat::EventManager events;
+  plat::TimerManager timers;
+  Host host;
+  NoRequests requests;
+  HWND frame = makeFrame();
+  {
+    DownloadsUI list(&host, frame, &requests, true);
+    MoveWindow(list.getHandle(), 0, 0, 460, 330, TRUE);
+    fill(&list, rows);
+    pumpFor(300);
+    HWND h = list.getHandle();
+    // Down by lines, a page, up by lines, a page: every step moves the
+    // list, the short one too.
+    *scroll = time(120, frame, [&](int i) {
+      int k = i % 10;
+      int step = k < 4 ? SB_LINEDOWN : k == 4 ? SB_PAGEDOWN : k < 9 ? SB_LINEUP : SB_PAGEUP;
+      SendMessageW(h, WM_VSCROLL, step, 0);
+    });
+    *resize = time(60, frame, [&](int i) {
+      int w = 460 + (i % 20 < 10 ? i % 10 : 10 - i % 10) * 8;
+      SetWindowPos(frame, nullptr, 0, 0, w, 330, SWP_NOMOVE | SWP_NOZORDER);
+      MoveWindow(h, 0, 0, w, 330, TRUE);
+    });
+  }
+  DestroyWindow(frame);
+}
+
+// ferrin's window thread, in short: the list in a frame, fed by the
+// model's proxy.
+class WindowThread : public plat::Thread {
+public:
+  WindowThread(DownloadsDialog* model, DownloadsDialog::Requests* requests)
+      : plat::Thread("BenchWindows"), model_(model), requests_(requests),
+        ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), running_(true) {}
+  ~WindowThread() override {
+    running_ = false;
+    PostThreadMessageW(getThreadId(), WM_QUIT, 0, 0);
+    join();
+    model_->setUI(nullptr);
+  }
+  void waitReady() { WaitForSingleObject(ready_, INFINITE); }
+
+private:
+  void run() override {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    plat::EventManager events;
+    plat::TimerManager timers;
+    Host host;
+    HWND frame = makeFrame();
+    {
+      DownloadsUI list(&host, frame, requests_, true);
+      MoveWindow(list.getHandle(), 0, 0, 460, 330, TRUE);
+      model_->setUI(list.proxy()); // the main thread waits meanwhile
+      SetEvent(ready_);
+      while (running_) {
+        int timeout = timers.processTimers();
+        if (events.awaitEvent(&msg, timeout)) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      }
+    }
+    DestroyWindow(frame);
+  }
+
+  DownloadsDialog* model_;
+  DownloadsDialog::Requests* requests_;
+  plat::Handle ready_;
+  std::atomic<bool> running_;
+};
+
+// MB/s saving one large file into a folder; with the window, 200 finished
+// downloads are listed above it. 0 on failure.
+double transfer(const std::string& contents, bool window) {
+  LoopbackEngines engines;
+  if (!engines.connect())
+    return 0;
+  TempDir dir;
+  ft::ShareDownloader downloader;
+  DownloadsDialog model(&downloader);
+  ft::DownloadsDialogProxy requests(&model);
+  std::unique_ptr<WindowThread> windows;
+  if (window) {
+    windows.reset(new WindowThread(&model, &requests));
+    windows->start();
+    windows->waitReady();
+    for (uint32_t i = 1; i < Listed; i++) {
+      DownloadsDialog::DownloadId id(nullptr, i);
+      model.downloadStarted(id, {"Survey photos " + std::to_string(i)});
+      model.downloadComplete(id);
+    }
+    pumpFor(5000); // the rows are made before the clock starts
+  }
+  uint32_t id = engines.a.share({new MemFile("big.bin", contents)}, 1);
+  ft::ShareProxy* share = nullptr;
+  pumpUntil(
+      [&] {
+        share = engines.b.extension.getCurrentShare();
+        if (share && share->shareId() == id)
+          return true;
+        if (share)
+          share->release();
+        share = nullptr;
+        return false;
+      },
+      30000);
+  if (!share)
+    return 0;
+  // The model, and whether the download is over.
+  struct Done : ft::ShareDownloader::SDCallback {
+    typedef ft::ShareDownloader::DownloadId Id;
+    explicit Done(DownloadsDialog* model) : model(model) {}
+    void downloadStarted(const Id& i, const std::set<std::string>& n) override {
+      model->downloadStarted(i, n);
+    }
+    void setRootDir(const Id& i, const char* d) override { model->setRootDir(i, d); }
+    void fileStarting(const Id&, const char*) override {}
+    void setIconPath(const Id& i, const char* p) override { model->setIconPath(i, p); }
+    void downloadFailed(const Id& i, const char* m, bool r) override {
+      model->downloadFailed(i, m, r);
+      over = true;
+    }
+    void showError(const char*) override {}
+    void progress(const Id& i, uint64_t d, uint64_t t, uint32_t f, uint32_t e) override {
+      model->progress(i, d, t, f, e);
+    }
+    void downloadComplete(const Id& i) override {
+      model->downloadComplete(i);
+      over = complete = true;
+    }
+    DownloadsDialog* model;
+    bool over = false, complete = false;
+  } done(&model);
+  downloader.setCallback(&done);
+  auto start = std::chrono::steady_clock::now();
+  downloader.download(share, dir.path().c_str());
+  share->release();
+  pumpUntil([&] { return done.over; }, 600000);
+  double seconds = msSince(start) / 1000;
+  downloader.setCallback(&model);
+  windows.reset();
+  if (!done.complete || readFile(dir.file("big.bin")) != contents)
+    return 0;
+  return contents.size() / 1e6 / seconds;
+}
+
+} // namespace
+
+int main() {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 0), &wsa);
+  // Alternated, so that a change in the machine's load falls on both; the
+  // middle round of each.
+  const int Views = 3;
+  std::vector<Steps> rounds[4];
+  for (int round = 0; round < Views; round++) {
+    Steps s[4];
+    responsiveness(Few, &s[0], &s[1]);
+    responsiveness(Listed, &s[2], &s[3]);
+    for (int k = 0; k < 4; k++)
+      rounds[k].push_back(s[k]);
+  }
+  Steps middle[4];
+  for (int k = 0; k < 4; k++) {
+    std::sort(rounds[k].begin(), rounds[k].end(),
+              [](const Steps& a, const Steps& b) { return a.medianMs < b.medianMs; });
+    middle[k] = rounds[k][Views / 2];
+  }
+  Steps fewScroll = middle[0], fewResize = middle[1], manyScroll = middle[2],
+        manyResize = middle[3];
+  auto print = [](const char* what, int rows, const Steps& scroll, const Steps& resize) {
+    printf("downloads window, %d rows%s: scroll step %.1f ms (90%% %.1f, worst %.1f), resize "
+           "step %.1f ms (90%% %.1f, worst %.1f)\n",
+           rows, what, scroll.medianMs, scroll.p90Ms, scroll.worstMs, resize.medianMs,
+           resize.p90Ms, resize.worstMs);
+  };
+  print(" (baseline)", Few, fewScroll, fewResize);
+  print("", Listed, manyScroll, manyResize);
+  bool responsive = manyScroll.p90Ms < 50 && manyResize.p90Ms < 50;
+  printf("  %s; %d rows / %d rows: scroll %.2f, resize %.2f (medians)\n",
+         responsive ? "nine steps in ten under 50 ms" : "MORE THAN ONE STEP IN TEN TOOK 50 ms",
+         Listed, Few, manyScroll.medianMs / fewScroll.medianMs,
+         manyResize.medianMs / fewResize.medianMs);
+  std::string contents(FileSize, '\0');
+  for (size_t i = 0; i < contents.size(); i++)
+    contents[i] = (char)(i * 7 + i / 4093);
+  // Alternated, so that a change in the machine's load falls on both.
+  const int Rounds = 3;
+  double without = 0, with = 0;
+  for (int round = 0; round < Rounds; round++) {
+    without += transfer(contents, false) / Rounds;
+    with += transfer(contents, true) / Rounds;
+  }
+  double ratio = without > 0 ? with / without : 0;
+  printf("%llu MiB saved by the main thread: %.1f MB/s with no window (baseline), %.1f MB/s "
+         "while the window shows %d downloads; ratio %.2f (%s)\n",
+         (unsigned long long)(FileSize >> 20), without, with, Listed, ratio,
+         ratio >= 0.9 ? "within a tenth" : "DROPS BY MORE THAN A TENTH");
+  return responsive && ratio >= 0.9 ? 0 : 1;
+}
