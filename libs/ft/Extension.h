@@ -50,8 +50,9 @@ public:
     virtual void visit(ShareProxy* share) = 0;
   };
 
-  // Wakes the extension's thread, which then calls runRequestedWrites.
-  // Called on any thread.
+  // Has the extension's thread call runRequestedWrites: wakes it, or, when
+  // called on that thread, may leave the call to just before the thread
+  // next waits. Called on any thread.
   class Waker {
   public:
     virtual ~Waker() {}

@@ -9,6 +9,8 @@
 #include "rdr/win/FdInStream.h"
 #include "rdr/win/FdOutStream.h"
 
+#include <vector>
+
 namespace ft {
 namespace proxy {
 
@@ -62,21 +64,33 @@ void SocketServer::beforeBlock(int*) {
 }
 
 void SocketServer::processEvent(HANDLE) {
+  ResetEvent(wakeEvent);
   runRequestedWrites();
 }
 
 void SocketServer::runRequestedWrites() {
-  ResetEvent(wakeEvent);
   try {
     extension->runRequestedWrites();
   } catch (...) {
     vlog.error("runRequestedWrites: %s", plat::caughtText());
   }
-  for (auto& entry : sockets) {
+  // A cycle that wrote may have more to write (a renewed window says so):
+  // the cycles run on now, as the socket's writable event would have them
+  // run after a pass of the event loop of its own.
+  std::vector<net::Socket*> written;
+  for (auto& entry : sockets)
+    written.push_back(entry.first);
+  for (net::Socket* socket : written) {
+    auto it = sockets.find(socket);
+    if (it == sockets.end())
+      continue;
     try {
-      flushOutput(entry.first);
+      if (extension->writesPending(it->second.connection.get()))
+        writeWhileTaken(socket, it->second);
+      else
+        sendWritten(socket, it->second.connection.get());
     } catch (...) {
-      closeFailed(entry.first, "flush");
+      closeFailed(socket, "flush");
     }
   }
 }
@@ -95,8 +109,21 @@ void SocketServer::flushOutput(net::Socket* socket) {
   socket->io()->outStream().flush();
 }
 
+void SocketServer::sendWritten(net::Socket* socket, Extension::Connection* connection) {
+  flushOutput(socket);
+  // The fd manager tells a handler writable again once its output went, so
+  // that it may write more; with nothing more to write that would only cost
+  // passes of the event loop.
+  if (!extension->writesPending(connection))
+    socket->io()->outStream().clearUsed();
+}
+
 void SocketServer::wake() {
-  SetEvent(wakeEvent);
+  // This thread runs the requested write cycles before it next waits (the
+  // block handler): the event, and the pass of the event loop it costs, are
+  // for requests made on other threads.
+  if (plat::EventManager::threadInstanceOrNull() != eventManager)
+    SetEvent(wakeEvent);
 }
 
 void SocketServer::closeConnection(rfb::MsgHandler* connection) {
@@ -178,13 +205,17 @@ void SocketServer::socketWritable(net::Socket* socket) {
     vlog.error("socketWritable on unknown socket");
     return;
   }
+  writeWhileTaken(socket, it->second);
+}
+
+void SocketServer::writeWhileTaken(net::Socket* socket, Record& record) {
   // A cycle sends at most one data message, and each writable event costs a
   // pass through the event loop. While cycles still have more to write and
   // the output takes it, run them now: whole sends leave as they fill, and
   // the rest at the end.
-  rdr::OutStreamV4* out = it->second.out.get();
+  rdr::OutStreamV4* out = record.out.get();
   rdr::FdOutStream& sending = socket->io()->outStream();
-  Extension::Connection* connection = it->second.connection.get();
+  Extension::Connection* connection = record.connection.get();
   int64_t sent = sending.sentLength();
   for (int cycle = 0; cycle < MaxCyclesPerWritable; cycle++) {
     int before = out->length();
@@ -202,12 +233,7 @@ void SocketServer::socketWritable(net::Socket* socket) {
       sent = sending.sentLength();
     }
   }
-  flushOutput(socket);
-  // The fd manager tells a handler writable again once its output went, so
-  // that it may write more; with nothing more to write here that would
-  // only cost a pass of the event loop.
-  if (!extension->writesPending(connection))
-    socket->io()->outStream().clearUsed();
+  sendWritten(socket, connection);
 }
 
 } // namespace proxy

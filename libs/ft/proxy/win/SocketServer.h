@@ -4,13 +4,14 @@
 // error closes that socket only.
 //
 // Lives on the thread of the socket manager and the extension (the main
-// thread). With an event manager on that thread it also wakes the extension
-// for write cycles asked for elsewhere, and lets the sinks write what they
-// hold just before the thread waits (else after each batch of messages
-// read): the writes of a file then gather many batches; the write cycles
-// they ask for run then too, before the wait. What the
-// extension writes early while a batch is read (the next files' requests,
-// renewals) leaves before the batch's end.
+// thread). With an event manager on that thread it also wakes the
+// extension for write cycles asked for on other threads, and lets the sinks
+// write what they hold just before the thread waits (else after each batch
+// of messages read): the writes of a file then gather many batches. The
+// write cycles asked for on this thread (those writes' among them) run
+// then too, before the wait, without a pass of the event loop of their
+// own. What the extension writes early while a batch is read (the next
+// files' requests, renewals) leaves before the batch's end.
 //
 // Its block handler must run before the fd manager's (io::WinsockManager),
 // which pushes out what was written and tells the socket writable again:
@@ -68,6 +69,11 @@ private:
   // The write cycles asked for since the last wake, and their output.
   void runRequestedWrites();
   void flushOutput(net::Socket* socket);
+  // What the connection's write cycles wrote leaves now, without waiting.
+  void sendWritten(net::Socket* socket, Extension::Connection* connection);
+  // Write cycles while they have more to write and the output takes it;
+  // then what they wrote leaves.
+  void writeWhileTaken(net::Socket* socket, Record& record);
   // In a catch block: logs the failure and closes that socket only (an
   // entry point from the event loop lets nothing through).
   void closeFailed(net::Socket* socket, const char* what);

@@ -5,6 +5,7 @@
 #include "ft/ShareProxy.h"
 #include "plat/CallCounter.h"
 #include "plat/LogWriter.h"
+#include "plat/win/Handle.h"
 #include "rdr/win/FdOutStream.h"
 #include "testing/FtLoopback.h"
 
@@ -421,6 +422,41 @@ TEST_F(Loopback, WriteCyclesAskedForBeforeTheThreadWaitsRunBeforeTheWait) {
   int wakes = 0;
   for (const std::string& line : captured.lines)
     wakes += line.find("(FTSocketServer) set") != std::string::npos;
+  for (auto& l : captured.lines) printf("%s\n", l.c_str());
   EXPECT_EQ(0, wakes);
   share->release();
+}
+
+// A write cycle asked for on the thread outside a batch of input, as the
+// event that hears of a reader's room asks for the renewal of its window,
+// runs before the thread waits: no wake event and no pass of the event
+// loop for it. With nothing more to write, the fd manager is not asked to
+// tell the socket writable after its send either (a dispatch, and passes
+// that wait for nothing).
+TEST_F(Loopback, AWriteCycleAskedForOnTheThreadCostsNoPassOfTheEventLoop) {
+  pumpFor(200); // nothing left to flush or dispatch
+  struct Asking : plat::EventHandler {
+    void processEvent(HANDLE event) override {
+      ResetEvent(event);
+      download->releaseShare(5);
+      download->requestWriteCycle();
+    }
+    ft::DownloadManager* download = nullptr;
+  } asking;
+  asking.download = a.download();
+  plat::Handle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+  ASSERT_TRUE(engines.events.addEvent(event, &asking, "Asking"));
+  rdr::FdOutStream& output = engines.socketA->io()->outStream();
+  uint64_t before = output.sentLength();
+  plat::LogWriter::applyLogParams("EventManager:ftloopback:105");
+  captured.lines.clear();
+  bool sent = pumpUntil([&] { return output.sentLength() > before; }, Deadline);
+  plat::LogWriter::applyLogParams("");
+  engines.events.removeEvent(event);
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(output.wasUsed());
+  int wakes = 0;
+  for (const std::string& line : captured.lines)
+    wakes += line.find("(FTSocketServer) set") != std::string::npos;
+  EXPECT_EQ(0, wakes);
 }
