@@ -21,6 +21,7 @@
 #pragma once
 
 #include "com/win/ComObject.h"
+#include "com/win/KeptStreamInterface.h"
 #include "ft/DownloadManager.h"
 #include "ft/FileId.h"
 #include "plat/LogWriter.h"
@@ -78,18 +79,15 @@ public:
 
   private:
     static void deleteReleased();
-    void keepStreamInterfaceRegistered();
     void runJobs();
 
+    // The streams' interface stays registered for remote calls while the
+    // Updater lives: the shell's GetData for a next stream would otherwise
+    // wait for the new stream's apartment, which waits for Wine's RPC
+    // server, which waits for that call.
+    com::KeptStreamInterface kept_;
     plat::Handle event_;
     plat::EventManager* eventManager_;
-    // A stream interface kept marshalled while the Updater lives, so that
-    // the process always has the interface registered for remote calls.
-    // Registering it afresh (the first stream after the last one went)
-    // while a call from another process is being served can deadlock
-    // Wine's RPC server: the shell's GetData waits for the new stream's
-    // apartment, which waits for the server, which waits for that call.
-    IStream* keptRegistered_;
     // Guarded by the Updater's lock.
     std::vector<std::function<void()>> jobs_;
   };

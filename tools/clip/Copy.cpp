@@ -31,6 +31,7 @@
 #include "EndlessFormats.h"
 #include "PatternStream.h"
 
+#include "com/win/KeptStreamInterface.h"
 #include "ferrin/FileGroupDescriptor.h"
 #include "plat/win/Unicode.h"
 #include "testing/Pattern.h"
@@ -211,6 +212,8 @@ int run(int argc, wchar_t** argv) {
   if (repeat < 1)
     throw std::runtime_error("--repeat needs a count of at least 1");
 
+  // Virtual files are read through one stream each, one after another.
+  com::KeptStreamInterface kept;
   HANDLE stop = nullptr;
   if (!stopName.empty())
     stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
