@@ -276,21 +276,36 @@ double transfer(const std::string& contents, bool window, double* windowCpu = nu
   return seconds;
 }
 
+// How much slower than with a few rows a step may be with many, at the 90th
+// percentile: a list whose every row held windows was many times slower,
+// while a busy machine moves the two by a few tenths at most.
+const double MostStepRatio = 1.5;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 } // namespace
 
 int main() {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 0), &wsa);
-  // Alternated, so that a change in the machine's load falls on both; the
-  // middle round of each.
-  const int Views = 3;
+  // Alternated, so that a change in the machine's load falls on both; each
+  // round's many rows are measured against its few, and the verdict is on
+  // the median round's ratio. The figures printed are the middle round's.
+  const int Views = 5;
   std::vector<Steps> rounds[4];
+  std::vector<double> scrollRatios, resizeRatios;
   for (int round = 0; round < Views; round++) {
     Steps s[4];
     responsiveness(Few, &s[0], &s[1]);
     responsiveness(Listed, &s[2], &s[3]);
     for (int k = 0; k < 4; k++)
       rounds[k].push_back(s[k]);
+    scrollRatios.push_back(s[2].p90Ms / s[0].p90Ms);
+    resizeRatios.push_back(s[3].p90Ms / s[1].p90Ms);
   }
   Steps middle[4];
   for (int k = 0; k < 4; k++) {
@@ -308,11 +323,18 @@ int main() {
   };
   print(" (baseline)", Few, fewScroll, fewResize);
   print("", Listed, manyScroll, manyResize);
-  bool responsive = manyScroll.p90Ms < 50 && manyResize.p90Ms < 50;
-  printf("  %s; %d rows / %d rows: scroll %.2f, resize %.2f (medians)\n",
-         responsive ? "nine steps in ten under 50 ms" : "MORE THAN ONE STEP IN TEN TOOK 50 ms",
-         Listed, Few, manyScroll.medianMs / fewScroll.medianMs,
-         manyResize.medianMs / fewResize.medianMs);
+  double scrollRatio = median(scrollRatios), resizeRatio = median(resizeRatios);
+  bool responsive = scrollRatio <= MostStepRatio && resizeRatio <= MostStepRatio;
+  printf("  %d rows / %d rows at the 90th percentile, median of %d alternated rounds: scroll "
+         "%.2f (rounds %.2f to %.2f), resize %.2f (rounds %.2f to %.2f); %s %.1f; the middle "
+         "rounds' medians: scroll %.2f, resize %.2f\n",
+         Listed, Few, Views, scrollRatio,
+         *std::min_element(scrollRatios.begin(), scrollRatios.end()),
+         *std::max_element(scrollRatios.begin(), scrollRatios.end()), resizeRatio,
+         *std::min_element(resizeRatios.begin(), resizeRatios.end()),
+         *std::max_element(resizeRatios.begin(), resizeRatios.end()),
+         responsive ? "both at most" : "MORE THAN", MostStepRatio,
+         manyScroll.medianMs / fewScroll.medianMs, manyResize.medianMs / fewResize.medianMs);
   std::string contents(FileSize, '\0');
   for (size_t i = 0; i < contents.size(); i++)
     contents[i] = (char)(i * 7 + i / 4093);
