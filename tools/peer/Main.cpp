@@ -29,18 +29,21 @@
 //                          (HostileCopyRoad.h): each offered, or not, with
 //                          ferrin serving on; then ferrin whose clipboard
 //                          watcher cannot make its window; ferrin ends with 0
-//   kivpeer --bench [--rounds N] [--paste-mib N] [--paste-rounds N]
+//   kivpeer --bench [--rounds N] [--paste-mib N] [--long-paste-mib N]
+//                   [--paste-rounds N]
 //                          1 GiB into the fetch folder beside raw loopback
 //                          copies that write a file, 64 MiB, and 10,000
 //                          files beside a plain loop writing the same files;
-//                          pastes of a file of 4.5 GiB (or N MiB) and of
+//                          pastes of a file of 512 MiB (or N MiB) and of
 //                          10,000 files, each beside the same paste from the
 //                          plain virtual-file source and a raw loopback copy
-//                          of the same bytes; the small files' pastes in 5
-//                          (or N) rounds, judged by the median round
+//                          of the same bytes, in 5 (or N) rounds, judged by
+//                          the median round; between them a file of 4.5 GiB
+//                          (or N MiB; 0: none) pasted out of ferrin alone
 //   kivpeer --bench-fetch [--rounds N]
 //                          the same without the pastes
-//   kivpeer --bench-paste [--paste-mib N] [--paste-rounds N]
+//   kivpeer --bench-paste [--paste-mib N] [--long-paste-mib N]
+//                         [--paste-rounds N]
 //                          the pastes alone
 //   kivpeer --empty-share  a share without files offered for the fetch
 //                          folder while ferrin saves another there: the
@@ -100,8 +103,9 @@ struct Options {
   bool counts = false;
   bool yardsticks = false;
   int rounds = 1;
-  int pasteRounds = 5; // of the paste of small files
-  uint64_t pasteBytes = 9ULL << 29; // the bench's large paste
+  int pasteRounds = 5; // of each judged paste
+  uint64_t pasteBytes = 512ULL << 20; // the judged paste of one file
+  uint64_t longPasteBytes = 9ULL << 29; // the paste past 4 GiB
   std::string mode = "demo";
 };
 
@@ -350,12 +354,16 @@ double median(std::vector<double> values) {
 // ferrin at that bound the ratio is 1 or more. Small files take the raw
 // copy next to no time: their yardstick is the source's time.
 //
-// Pastes of many small files vary from one run to the next by about as
-// much as the bound allows (0.86 to 0.99 of the yardstick in seven runs on
-// one machine): they are measured in rounds, each the source's paste and
-// then ferrin's, so that a change of the machine's load meets both, and
-// the verdict is on the median round's ratio.
-bool benchPaste(const Options& options, const char* label, const VirtualShape& s, int rounds) {
+// One round cannot carry the bound: the source's own time moves by more
+// than the bound allows from one paste to the next (182 s and then 128 s
+// for the same 4.5 GiB on one machine; many small files came to 0.86 to
+// 0.99 of their yardstick in seven runs on another). So pastes are
+// measured in rounds, each the source's paste and then ferrin's, so that a
+// change of the machine's load meets both, and the verdict is on the
+// median round's ratio. Returns whether it holds; rate, when asked, gets
+// ferrin's median rate in MB/s.
+bool benchPaste(const Options& options, const char* label, const VirtualShape& s, int rounds,
+                double* rate = nullptr) {
   std::vector<PasteResult> baselines, ferrins;
   for (int round = 1; round <= rounds; round++) {
     std::string suffix = rounds > 1 ? " (round " + std::to_string(round) + " of " +
@@ -382,18 +390,22 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
     printCounts(label, last.sender, last.receiver, (double)last.files, "file");
   else
     printCounts(label, last.sender, last.receiver, last.bytes / 1048576.0, "MiB");
-  std::vector<double> ratios, ofSource;
+  std::vector<double> ratios, ofSource, rates;
   for (int i = 0; i < rounds; i++) {
     double bound = baselines[i].seconds + rawSeconds;
     ratios.push_back(bound / ferrins[i].seconds);
     ofSource.push_back(baselines[i].seconds / ferrins[i].seconds);
+    rates.push_back(ferrins[i].bytes / ferrins[i].seconds / 1e6);
     if (rounds > 1)
       printf("  round %d: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
-             "ferrin/(source + raw copy) = %.2f\n",
-             i + 1, baselines[i].seconds, rawSeconds, bound, ferrins[i].seconds, ratios[i]);
+             "ferrin/(source + raw copy) = %.2f, ferrin/source = %.2f\n",
+             i + 1, baselines[i].seconds, rawSeconds, bound, ferrins[i].seconds, ratios[i],
+             ofSource[i]);
   }
   double ratio = median(ratios);
   bool ok = ratio >= LeastPasteRatio;
+  if (rate)
+    *rate = median(rates);
   if (rounds > 1)
     printf("  %s: median of %d rounds: ferrin/(source + raw copy) = %.2f (%s %.2f), rounds "
            "from %.2f to %.2f; ferrin/source = %.2f\n",
@@ -407,6 +419,25 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
            ferrins[0].seconds, ratio, ok ? "at least" : "BELOW", LeastPasteRatio, ofSource[0]);
   fflush(stdout);
   return ok;
+}
+
+// One file past 4 GiB pasted out of ferrin, every byte checked: positions
+// and counts past what 32 bits hold. Too long to be measured in rounds, it
+// carries no bound; its rate is printed beside that of the judged rounds.
+bool longPaste(const Options& options, double roundsRate) {
+  char label[64];
+  snprintf(label, sizeof(label), "paste of one file of %g GiB from ferrin",
+           options.longPasteBytes / (double)(1ULL << 30));
+  PasteResult result;
+  if (!pasteRoad(options, label, {{shape(options.longPasteBytes, 0, 0, false), 2}}, &result))
+    return false;
+  double rate = result.bytes / result.seconds / 1e6;
+  printCounts(label, result.sender, result.receiver, result.bytes / 1048576.0, "MiB");
+  printf("  %s: %.1f MB/s; / the judged rounds' median rate out of ferrin (%.1f MB/s) = %.2f "
+         "(not judged)\n",
+         label, rate, roundsRate, roundsRate > 0 ? rate / roundsRate : 0.0);
+  fflush(stdout);
+  return true;
 }
 
 bool parse(const plat::CommandLineArgs& args, Options* o) {
@@ -447,6 +478,9 @@ bool parse(const plat::CommandLineArgs& args, Options* o) {
       i++;
     } else if (value && strcmp(a, "--paste-mib") == 0) {
       o->pasteBytes = strtoull(value, nullptr, 10) << 20;
+      i++;
+    } else if (value && strcmp(a, "--long-paste-mib") == 0) {
+      o->longPasteBytes = strtoull(value, nullptr, 10) << 20;
       i++;
     } else if (value && strcmp(a, "--small") == 0) {
       o->shape.smallFiles = atoi(value);
@@ -735,12 +769,17 @@ bool benchFetch(const Options& options) {
   return ok;
 }
 
-// The pastes of the bench: one large file, many small ones.
+// The pastes of the bench: one large file in rounds, then one past 4 GiB;
+// many small ones in rounds.
 bool benchPastes(const Options& options) {
   char large[64];
-  snprintf(large, sizeof(large), "paste of one file of %g GiB",
-           options.pasteBytes / (double)(1ULL << 30));
-  bool ok = benchPaste(options, large, shape(options.pasteBytes, 0, 0, false), 1);
+  snprintf(large, sizeof(large), "paste of one file of %g MiB",
+           options.pasteBytes / (double)(1ULL << 20));
+  double rate = 0;
+  bool ok = benchPaste(options, large, shape(options.pasteBytes, 0, 0, false),
+                       options.pasteRounds, &rate);
+  if (options.longPasteBytes)
+    ok = longPaste(options, rate) && ok;
   ok = benchPaste(options, "paste of 10,000 files of 1 KiB", shape(0, 10000, 1024, false),
                   options.pasteRounds) &&
        ok;
