@@ -358,65 +358,52 @@ double median(std::vector<double> values) {
 // than the bound allows from one paste to the next (182 s and then 128 s
 // for the same 4.5 GiB on one machine; many small files came to 0.86 to
 // 0.99 of their yardstick in seven runs on another). So pastes are
-// measured in rounds, each the source's paste and then ferrin's, so that a
-// change of the machine's load meets both, and the verdict is on the
-// median round's ratio. Returns whether it holds; rate, when asked, gets
+// measured in rounds, each the source's paste, ferrin's and a raw copy of
+// the same bytes, so that a change of the machine's load meets all three,
+// and the verdict is on the median round's ratio. Returns whether it holds; rate, when asked, gets
 // ferrin's median rate in MB/s.
 bool benchPaste(const Options& options, const char* label, const VirtualShape& s, int rounds,
                 double* rate = nullptr) {
-  std::vector<PasteResult> baselines, ferrins;
+  int sendSize = largestLoopbackSend();
+  std::vector<double> ratios, ofSource, rates;
+  PasteResult last;
   for (int round = 1; round <= rounds; round++) {
-    std::string suffix = rounds > 1 ? " (round " + std::to_string(round) + " of " +
-                                          std::to_string(rounds) + ")"
-                                    : "";
-    PasteResult baseline, ferrin;
+    std::string which = "round " + std::to_string(round) + " of " + std::to_string(rounds);
+    std::string suffix = rounds > 1 ? " (" + which + ")" : "";
+    PasteResult baseline;
     std::string baseLabel = std::string(label) + " from the virtual-file source" + suffix;
     if (!pasteBaseline(options, baseLabel.c_str(), s, &baseline))
       return false;
     std::string ferrinLabel = std::string(label) + " from ferrin" + suffix;
-    if (!pasteRoad(options, ferrinLabel.c_str(), {{s, 2}}, &ferrin))
+    if (!pasteRoad(options, ferrinLabel.c_str(), {{s, 2}}, &last))
       return false;
-    baselines.push_back(baseline);
-    ferrins.push_back(ferrin);
+    double raw = rawLoopbackCopy(last.bytes, sendSize, FerrinReceiveSize, "");
+    double rawSeconds = last.bytes / 1e6 / raw;
+    double bound = baseline.seconds + rawSeconds;
+    ratios.push_back(bound / last.seconds);
+    ofSource.push_back(baseline.seconds / last.seconds);
+    rates.push_back(last.bytes / last.seconds / 1e6);
+    printf("  raw loopback copy of the same bytes, sends of %d bytes, receives of at most %d: "
+           "%.1f MB/s\n"
+           "  %s: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
+           "ferrin/(source + raw copy) = %.2f, ferrin/source = %.2f\n",
+           sendSize, FerrinReceiveSize, raw, rounds > 1 ? which.c_str() : label,
+           baseline.seconds, rawSeconds, bound, last.seconds, ratios.back(), ofSource.back());
+    fflush(stdout);
   }
-  const PasteResult& last = ferrins.back();
-  int sendSize = largestLoopbackSend();
-  double raw = rawLoopbackCopy(last.bytes, sendSize, FerrinReceiveSize, "");
-  double rawSeconds = last.bytes / 1e6 / raw;
-  printf("  raw loopback copy of the same bytes, sends of %d bytes, receives of at most %d: "
-         "%.1f MB/s, %.2f s\n",
-         sendSize, FerrinReceiveSize, raw, rawSeconds);
   if (s.smallFiles)
     printCounts(label, last.sender, last.receiver, (double)last.files, "file");
   else
     printCounts(label, last.sender, last.receiver, last.bytes / 1048576.0, "MiB");
-  std::vector<double> ratios, ofSource, rates;
-  for (int i = 0; i < rounds; i++) {
-    double bound = baselines[i].seconds + rawSeconds;
-    ratios.push_back(bound / ferrins[i].seconds);
-    ofSource.push_back(baselines[i].seconds / ferrins[i].seconds);
-    rates.push_back(ferrins[i].bytes / ferrins[i].seconds / 1e6);
-    if (rounds > 1)
-      printf("  round %d: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
-             "ferrin/(source + raw copy) = %.2f, ferrin/source = %.2f\n",
-             i + 1, baselines[i].seconds, rawSeconds, bound, ferrins[i].seconds, ratios[i],
-             ofSource[i]);
-  }
   double ratio = median(ratios);
   bool ok = ratio >= LeastPasteRatio;
   if (rate)
     *rate = median(rates);
-  if (rounds > 1)
-    printf("  %s: median of %d rounds: ferrin/(source + raw copy) = %.2f (%s %.2f), rounds "
-           "from %.2f to %.2f; ferrin/source = %.2f\n",
-           label, rounds, ratio, ok ? "at least" : "BELOW", LeastPasteRatio,
-           *std::min_element(ratios.begin(), ratios.end()),
-           *std::max_element(ratios.begin(), ratios.end()), median(ofSource));
-  else
-    printf("  %s: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
-           "ferrin/(source + raw copy) = %.2f (%s %.2f); ferrin/source = %.2f\n",
-           label, baselines[0].seconds, rawSeconds, baselines[0].seconds + rawSeconds,
-           ferrins[0].seconds, ratio, ok ? "at least" : "BELOW", LeastPasteRatio, ofSource[0]);
+  printf("  %s: median of %d round%s: ferrin/(source + raw copy) = %.2f (%s %.2f), rounds "
+         "from %.2f to %.2f; ferrin/source = %.2f\n",
+         label, rounds, rounds > 1 ? "s" : "", ratio, ok ? "at least" : "BELOW", LeastPasteRatio,
+         *std::min_element(ratios.begin(), ratios.end()),
+         *std::max_element(ratios.begin(), ratios.end()), median(ofSource));
   fflush(stdout);
   return ok;
 }
