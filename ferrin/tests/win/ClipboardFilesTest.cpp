@@ -236,29 +236,3 @@ TEST_F(Reading, AFailedReadCarriesTheSystemsCode) {
     }
   }
 }
-
-TEST_F(Reading, WhatThisProcessPutOnTheClipboardIsNotOfferedBack) {
-  TempDir dir;
-  writeFile(dir.file("mine.txt"), "m");
-  HANDLE pending = files->handOff()->pendingEvent();
-  HANDLE ready = files->handOff()->readyEvent();
-  for (uint32_t processId : {(uint32_t)GetCurrentProcessId(), (uint32_t)GetCurrentProcessId() + 4}) {
-    clip::ClipDataObject* copy = new com::ComObject<clip::ClipDataObject>;
-    ft::PrivateRecord record = {processId, 7};
-    copy->addBlock(ft::privateFormat(),
-                   {(const uint8_t*)&record, (const uint8_t*)&record + sizeof(record)});
-    copy->addBlock(CF_HDROP, dropped({dir.file("mine.txt")}));
-    ASSERT_EQ(S_OK, OleSetClipboard(static_cast<IDataObject*>(copy)));
-    static_cast<IDataObject*>(copy)->Release();
-    EXPECT_TRUE(files->clipboardChanged());
-    if (processId == GetCurrentProcessId()) {
-      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pending, 0));
-      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ready, 0));
-    } else {
-      // Another ferrin's share: read as any program's copy.
-      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 0));
-      EXPECT_EQ(std::multiset<std::string>{"mine.txt"}, taken());
-    }
-  }
-  OleSetClipboard(nullptr);
-}

@@ -82,12 +82,13 @@ TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
   ClipboardHolder holder;
   ASSERT_TRUE(holder.holds());
   EXPECT_TRUE(withdrawnWhileHeld(older));
-  // The next copy's advertisement, as the extension tells it.
+  // The next copy's advertisement, as the extension tells it: its marker
+  // cannot go on either, so the older share still waits to come off.
   clipboard.sharePending(older + 1, 2);
-  EXPECT_EQ(-1, timers.timeUntilNext());
+  EXPECT_NE(-1, timers.timeUntilNext());
 
   // Its listing completes while the clipboard is still held: it waits to
-  // go on, and goes on once the clipboard is let go.
+  // go on instead, and goes on once the clipboard is let go.
   uint32_t newer = a.share({new MemFile("newer", "newer")}, 2);
   ASSERT_TRUE(step([&] { return b.currentShareId() == newer; }));
   ASSERT_TRUE(holder.letGo());
@@ -99,6 +100,19 @@ TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
   data->Release();
   EXPECT_EQ(newer, record.shareId);
   EXPECT_EQ(GetCurrentProcessId(), record.processId);
+}
+
+TEST_F(ClipboardWithdrawal, ItComesOffThoughANewerSharesMarkerCouldNotGoOn) {
+  uint32_t older = onClipboard("older");
+  ClipboardHolder holder;
+  ASSERT_TRUE(holder.holds());
+  EXPECT_TRUE(withdrawnWhileHeld(older));
+  // A newer share is announced while the clipboard is held, and never
+  // becomes ready.
+  clipboard.sharePending(older + 1, 2);
+  ASSERT_TRUE(holder.letGo());
+  EXPECT_TRUE(waitEnds());
+  EXPECT_FALSE(IsClipboardFormatAvailable(ft::fileGroupDescriptorWFormat()));
 }
 
 TEST_F(ClipboardWithdrawal, AnotherProgramsCopyMeanwhileStays) {
