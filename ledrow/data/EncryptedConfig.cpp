@@ -305,17 +305,15 @@ bool EncryptedConfig::needsSigning() {
 EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
   if (!needsSigning())
     return Unlock::Opened;
-  ZeroingBytes changedPassword = password_;
+  ZeroingBytes asItWas = password_;
   plat::String signature = signature_;
   Unlock opened = openSignature(masterPassword);
   if (opened != Unlock::Opened)
     return opened;
-  if (!changedPassword.empty())
-    password_ = changedPassword;
   try {
     encrypt(masterPassword);
   } catch (const plat::Exception&) {
-    password_ = std::move(changedPassword);
+    password_ = std::move(asItWas);
     signature_ = std::move(signature);
     throw;
   }
@@ -376,11 +374,16 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
   if (hashState_ != HashValid || strcmp(hash.value, readHash_.c_str()) != 0 || !readAsWritten_ ||
       !tailHeld)
     return Unlock::NotVerified;
+  // A signed entry holds no password of its own: one it holds was set
+  // since, the user's newer choice, and stays over the signed one.
+  ZeroingBytes setSince = password_;
   while ((line = plat::nextToken(&next, '\n')) != nullptr) {
     SignatureLine pair;
     if (splitLine(line, &pair))
       setFromFile(pair.name, pair.value, pair.section);
   }
+  if (!setSince.empty())
+    password_ = std::move(setSince);
   signature_ = plat::String();
   return Unlock::Opened;
 }

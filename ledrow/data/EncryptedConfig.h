@@ -115,7 +115,8 @@ public:
   // it (the password is then back and the blobs gone: a signature beside
   // an encrypted password, which wins, was never checked and goes too);
   // otherwise the entry is left as it was. A signature is checked against
-  // the entry as it was read; what was changed since stays as it is.
+  // the entry as it was read; what was changed since stays as it is, a
+  // password set since too (the signed one comes back when none was).
   Unlock unlock(const char* password);
   bool decrypt(const char* password) { return unlock(password) == Unlock::Opened; }
   // What the address book says for a refusal: CorruptEntryText or

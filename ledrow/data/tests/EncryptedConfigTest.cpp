@@ -746,9 +746,10 @@ TEST_F(OptionsTest, AnEntryOpenedThroughItsEncryptedPasswordIsProtectedAnew) {
 }
 
 // What the program changes in a locked entry (Monitor, an option kept from
-// the file) is a change to what the entry holds now, not to what was
-// signed: the signature is checked against the entry as it was read, and
-// the change stands, in the opened entry and in what is signed anew.
+// the file, the password) is a change to what the entry holds now, not to
+// what was signed: the signature is checked against the entry as it was
+// read, and the change stands, in the opened entry and in what is signed
+// anew. A password set while locked is the newer one.
 TEST_F(OptionsTest, ChangesWhileLockedAreCheckedAsReadAndSignedAsTheyStand) {
   EncryptedConfig made;
   made.setHost("server.example");
@@ -758,29 +759,38 @@ TEST_F(OptionsTest, ChangesWhileLockedAreCheckedAsReadAndSignedAsTheyStand) {
   made.encrypt("master");
   const std::string file = written(made);
 
-  const std::pair<const char*, const char*> changes[] = {
-      {"2", "before"}, {"", "before"}, {"1", "after"}};
-  for (const auto& change : changes) {
+  struct Change {
+    const char* monitor;
+    const char* kept;
+    const char* password; // null: not set while locked
+  };
+  const Change changes[] = {
+      {"2", "before", nullptr}, {"", "before", nullptr}, {"1", "after", nullptr},
+      {"1", "before", "newer"}, {"2", "after", "newer"}};
+  for (const Change& change : changes) {
     EncryptedConfig locked;
     load(locked, file);
-    locked.monitor.setParam(change.first, plat::PriorityUser);
-    locked.setFromFile("Kept", change.second, "Options");
+    locked.monitor.setParam(change.monitor, plat::PriorityUser);
+    locked.setFromFile("Kept", change.kept, "Options");
+    if (change.password)
+      locked.setPassword(change.password);
     ASSERT_TRUE(locked.needsSigning());
+    const std::string password = change.password ? change.password : "secret";
 
     EncryptedConfig opened;
     opened = locked;
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, opened.unlock("master"))
-        << change.first << " " << change.second;
-    EXPECT_STREQ(change.first, opened.monitor.getValueStr().c_str());
-    EXPECT_EQ(change.second, opened.getExtraOptions().at("Kept"));
-    EXPECT_EQ("secret", passwordOf(opened));
+        << change.monitor << " " << change.kept;
+    EXPECT_STREQ(change.monitor, opened.monitor.getValueStr().c_str());
+    EXPECT_EQ(change.kept, opened.getExtraOptions().at("Kept"));
+    EXPECT_EQ(password, passwordOf(opened));
 
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, locked.resign("master"));
     EncryptedConfig reread;
     load(reread, written(locked));
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, reread.unlock("master"));
-    EXPECT_STREQ(change.first, reread.monitor.getValueStr().c_str());
-    EXPECT_EQ(change.second, reread.getExtraOptions().at("Kept"));
-    EXPECT_EQ("secret", passwordOf(reread));
+    EXPECT_STREQ(change.monitor, reread.monitor.getValueStr().c_str());
+    EXPECT_EQ(change.kept, reread.getExtraOptions().at("Kept"));
+    EXPECT_EQ(password, passwordOf(reread));
   }
 }
