@@ -167,8 +167,9 @@ TEST_F(Change, AnEntryInBothFormsMovesSigned) {
 }
 
 // Every entry that could not move is named, with why, before the new
-// password is asked for; once they are out of the way the change goes
-// through, as often as it is made, kept options included.
+// password is asked for (one signed elsewhere as large as a file can be
+// among them); once they are out of the way the change goes through, as
+// often as it is made, kept options included.
 TEST_F(Change, EntriesInTheWayAreNamedFirst) {
   masterPassword.setParam(sample::verifier("old").c_str(), plat::PriorityUser);
   EncryptedConfig fine;
@@ -178,7 +179,7 @@ TEST_F(Change, EntriesInTheWayAreNamedFirst) {
   fine.encrypt("old");
   fine.saveToFile(entry("fine").c_str(), true, false, nullptr);
   writeSignedElsewhere("first", "old", 9000);
-  writeSignedElsewhere("second", "old", 9000);
+  writeSignedElsewhere("second", "old", CConnOptions::MaxFileLength);
 
   prompts.answers = {"old", "new"};
   std::vector<std::string> named;
