@@ -122,6 +122,9 @@ int reprotectEntries(std::vector<OpenedEntry>& opened, const char* newPassword,
       failures.add(opened[i].leaf->getPath(), e.str());
     }
   }
+  if (failures.count == 1)
+    throw plat::ExceptionFmt("An entry still opens with the old master password: %s",
+                             failures.first.c_str());
   if (failures.count)
     throw plat::ExceptionFmt("%d of the entries still open with the old master password, the "
                              "first %s",
