@@ -1,61 +1,22 @@
-// Offering files while memory runs out. Every allocation of this test
-// program goes through the operator new below, which a test may have fail
-// one allocation of its own thread.
+// Offering files while memory runs out: a test may fail one allocation of
+// its own thread (testing/FailingAllocation.h).
 #include "Probe.h"
+#include "testing/FailingAllocation.h"
 
 #include "ft/OfferFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
-namespace {
-
-// Allocations on this thread before one fails; negative: none fails.
-thread_local long allocationsLeft = -1;
-
-} // namespace
-
-void* operator new(size_t size) {
-  if (allocationsLeft == 0) {
-    allocationsLeft = -1;
-    throw std::bad_alloc();
-  }
-  if (allocationsLeft > 0)
-    allocationsLeft--;
-  void* block = malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
-  return block;
-}
-
-// GCC sees a block from operator new go to free, which is just what this
-// pair is for.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* block) noexcept {
-  free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-  free(block);
-}
+using testing_support::FailingAllocation;
 
 namespace {
 
 typedef std::vector<std::string> Lines;
 const uint64_t All = ~(uint64_t)0;
-
-// While this lives, the allocation on this thread after the next n fails.
-struct FailingAllocation {
-  explicit FailingAllocation(long n) { allocationsLeft = n; }
-  ~FailingAllocation() { allocationsLeft = -1; }
-};
 
 // A file that counts how often it is freed.
 class CountedFile : public testing_support::MemFile {
