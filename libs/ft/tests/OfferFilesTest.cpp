@@ -113,3 +113,34 @@ TEST(OfferFiles, AFileThatCannotJoinTheShareIsFreedOnceAndNeverServed) {
     EXPECT_EQ(1, deletions) << n;
   }
 }
+
+TEST(OfferFiles, AnAdvertisedShareWhoseFilesCannotJoinItIsWithdrawn) {
+  // Advertised before its files came, as a share may be while a copy is
+  // still being read.
+  const int Files = 40;
+  int abandoned = 0;
+  for (long n = 0;; n++) {
+    ASSERT_LT(n, 100000) << "the offer never succeeded";
+    testing_support::Probe probe;
+    uint32_t id = probe.upload().newShare(0, 2);
+    probe.ext().refreshUploads(&probe.upload());
+    ASSERT_EQ(Lines{"shareCtrl " + std::to_string(id) + " 0 2"}, probe.sent());
+    ft::ManagedVector<ft::FileProxy> files;
+    for (int i = 0; i < Files; i++)
+      files.push_back(new testing_support::MemFile(("f" + std::to_string(i)).c_str(), "x"));
+    try {
+      FailingAllocation failing(n);
+      ft::offerFiles(&probe.upload(), &files);
+      break;
+    } catch (const std::bad_alloc&) {
+    }
+    if (probe.upload().currentShareId() == id)
+      continue;
+    abandoned++;
+    // Withdrawn by the write cycle, never by the offer itself.
+    EXPECT_EQ(probe.written, probe.end.pipeOut.length()) << n;
+    EXPECT_TRUE(probe.woken) << n;
+    EXPECT_EQ(Lines{"shareCtrl " + std::to_string(id) + " 1 0"}, probe.sent()) << n;
+  }
+  EXPECT_GT(abandoned, 0);
+}
