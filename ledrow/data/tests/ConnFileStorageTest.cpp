@@ -80,6 +80,8 @@ TEST_F(OptionsTest, SaveAndLoad) {
   EXPECT_TRUE(c.fullScreen.getValue());
 }
 
+// A save that fails takes no path; one that fails once its temporary file
+// is made (the text too long to be read back) leaves nothing behind.
 TEST_F(OptionsTest, FailedSaveLeavesNothingBehind) {
   ScratchDir dir;
   std::string path = dir.missingDir() + "/entry.kiv";
@@ -90,7 +92,13 @@ TEST_F(OptionsTest, FailedSaveLeavesNothingBehind) {
   } catch (const plat::Exception& e) {
     EXPECT_STREQ("Failed to write configuration file", e.str());
   }
+  EXPECT_EQ(nullptr, o.getFilePath());
+
+  path = dir.file("entry.kiv");
+  o.setFromFile("Kept", std::string(CConnOptions::MaxFileLength, 'k').c_str(), "Options");
+  EXPECT_THROW(o.saveToFile(path.c_str(), true, false, nullptr), plat::Exception);
   EXPECT_FALSE(exists(path + ".tmp"));
+  EXPECT_FALSE(exists(path));
   EXPECT_EQ(nullptr, o.getFilePath());
 }
 
@@ -229,12 +237,13 @@ TEST_F(OptionsTest, ChangedLockedEntryIsSavedOnlySignedAnew) {
   EXPECT_THROW(again.save(), EncryptedConfig::MasterPasswordNeeded);
   {
     // Nor does the writer under every save put it beside the signature,
-    // in the open, when called on its own.
+    // in the open, when called on its own: not even in the temporary file,
+    // which would only go with the file object.
     SafeSaveFile file;
     EXPECT_THROW(again.writeBeside(file, path.c_str(), true, false, nullptr),
                  EncryptedConfig::MasterPasswordNeeded);
+    EXPECT_FALSE(exists(path + ".tmp"));
   }
-  EXPECT_FALSE(exists(path + ".tmp"));
   EXPECT_EQ("secret", passwordIn("master"));
   ASSERT_EQ(EncryptedConfig::Unlock::Opened, again.resign("master"));
   again.save();

@@ -328,10 +328,7 @@ TEST(EntryTree, ExportAndImportWithAndWithoutAPassword) {
   t.dialog.loadTree();
   std::wstring refusal;
   t.helper.expect(L"Enter Import Password", [&](HWND prompt) {
-    SetDlgItemTextW(prompt, 1011, L"wrong");
-    testing_support::clickButton(prompt, IDOK);
-    Sleep(200);
-    refusal = testing_support::windowText(GetDlgItem(prompt, 1010));
+    refusal = refusalOf(prompt, L"wrong");
     SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
     testing_support::clickButton(prompt, IDOK);
   });
