@@ -65,7 +65,9 @@ int upgradeEntries(const std::vector<TreeLeaf*>& entries, const char* master,
     upgraded++;
   }
   failed->clear();
-  if (failures.count)
+  if (failures.count == 1)
+    *failed = "Unable to upgrade an entry: " + failures.first;
+  else if (failures.count)
     *failed = "Unable to upgrade " + std::to_string(failures.count) + " of the entries, the first " +
               failures.first;
   return upgraded;
