@@ -16,6 +16,7 @@
 #include "testing/ReturnsWithin.h"
 #include "testing/TempDir.h"
 #include "win/ClipboardHolder.h"
+#include "win/TakenNames.h"
 
 #include <gtest/gtest.h>
 
@@ -201,12 +202,7 @@ struct ClipboardCheck : testing::Test {
            WaitForSingleObject(files->handOff()->readyEvent(), 0) == WAIT_OBJECT_0;
   }
   static std::multiset<std::string> taken(ft::ClipboardFiles* files) {
-    ft::ManagedVector<ft::FileProxy> got;
-    files->handOff()->takeFiles(&got);
-    std::multiset<std::string> names;
-    for (ft::FileProxy* file : got)
-      names.insert(file->name.c_str());
-    return names;
+    return ferrin_test::takenNames(*files->handOff());
   }
 };
 

@@ -13,6 +13,7 @@
 #include "plat/win/Unicode.h"
 #include "testing/ChildProcess.h"
 #include "testing/TempDir.h"
+#include "win/TakenNames.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,7 @@ struct Reading : testing::Test {
     watcher->stop(0);
   }
 
-  // Each name as often as it was offered.
-  std::multiset<std::string> taken() {
-    ft::ManagedVector<ft::FileProxy> got;
-    files->handOff()->takeFiles(&got);
-    std::multiset<std::string> names;
-    for (ft::FileProxy* file : got)
-      names.insert(file->name.c_str());
-    return names;
-  }
+  std::multiset<std::string> taken() { return ferrin_test::takenNames(*files->handOff()); }
 };
 
 std::vector<uint8_t> descriptors(const std::vector<std::u16string>& names, uint32_t count,
