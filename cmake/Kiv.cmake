@@ -109,18 +109,23 @@ function(kiv_test name)
   kiv_test_timeout(${name} ${A_TIMEOUT})
 endfunction()
 
-# kiv_test_timeout(<test> <seconds>): CTest's limit for a test of a test
-# program, and the program's own budget a little inside it: its watchdog
-# (tools/testing/TestMain.cpp) then ends a hung run itself, naming the
-# test that hung, with time left for Wine to start and stop around it.
+# kiv_test_timeout(<test> <seconds>): every limit of a test that runs a
+# program, from its one number. CTest ends the test after <seconds>; the
+# Wine runner (tools/wine-run) ends the program a little before that; the
+# program's own watchdog (tools/testing/Watchdog.h), given its budget, ends
+# it before both, naming the step that hung, with time left for Wine to
+# start and stop around it.
 function(kiv_test_timeout test seconds)
   math(EXPR margin "${seconds} / 10")
   if(margin LESS 15)
     set(margin 15)
   endif()
   math(EXPR budget "${seconds} - ${margin}")
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds}
-                                          ENVIRONMENT KIV_TEST_BUDGET=${budget})
+  # Its kill follows ten seconds after: still inside CTest's limit.
+  math(EXPR wine "${budget} + ${margin} / 3")
+  set_tests_properties(${test} PROPERTIES
+    TIMEOUT ${seconds}
+    ENVIRONMENT "KIV_TEST_BUDGET=${budget};KIV_WINE_TIMEOUT=${wine}")
 endfunction()
 
 macro(kiv_setup_googletest)

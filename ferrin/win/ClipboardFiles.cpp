@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -41,14 +42,37 @@ HRESULT getGlobal(IDataObject* data, CLIPFORMAT format, os::StgMedium* got) {
 }
 
 // Throws, named for the reader, unless the data object gave global memory:
-// plat::SystemException with the code of its failure, or plat::Exception
-// for no memory at all.
+// ui::clipboard::OpenClipboardFail while another window holds the
+// clipboard open, plat::SystemException with the code of another failure,
+// or plat::Exception for no memory at all.
 void checkGlobal(HRESULT hr, const os::StgMedium& got, const char* what) {
+  if (hr == CLIPBRD_E_CANT_OPEN)
+    throw ui::clipboard::OpenClipboardFail((int)hr, what);
   if (FAILED(hr))
     throw plat::SystemException(what, (int)hr);
   if (!got.medium.hGlobal)
     throw plat::ExceptionFmt("%s did not return anything", what);
 }
+
+// Whether a window of this process owns the clipboard.
+bool ownedHere() {
+  HWND owner = GetClipboardOwner();
+  DWORD process = 0;
+  return owner && GetWindowThreadProcessId(owner, &process) && process == GetCurrentProcessId();
+}
+
+// The clipboard's number that one check reads under, for as long as it
+// runs.
+class ReadUnder {
+public:
+  ReadUnder(std::optional<DWORD>& slot, DWORD number) : slot_(slot) { slot_ = number; }
+  ReadUnder(const ReadUnder&) = delete;
+  ReadUnder& operator=(const ReadUnder&) = delete;
+  ~ReadUnder() { slot_.reset(); }
+
+private:
+  std::optional<DWORD>& slot_;
+};
 
 plat::String utf8Name(const FileDescriptorRecord& record, bool wide) {
   plat::String name;
@@ -73,25 +97,34 @@ ClipboardFiles::ClipboardFiles(ui::clipboard::Thread* thread)
 ClipboardFiles::~ClipboardFiles() { handOff_->gone(); }
 
 bool ClipboardFiles::clipboardChanged() {
+  // Every change moves the clipboard's number from its emptying on: what
+  // is read while the number stands is what was there when the owner was
+  // looked at.
+  ReadUnder reading(readUnder_, GetClipboardSequenceNumber());
+  // Nothing else in this process writes to the clipboard, so its window as
+  // the owner means contents this process put there, even half-made,
+  // however the clipboard is held open meanwhile.
+  if (ownedHere())
+    return true;
   IDataObject* data = nullptr;
-  HRESULT hr = OleGetClipboard(&data);
+  HRESULT hr = getClipboard(&data);
   if (hr == CLIPBRD_E_CANT_OPEN)
-    throw ui::clipboard::OpenClipboardFail((int)hr);
+    throw ui::clipboard::OpenClipboardFail((int)hr, "OleGetClipboard");
   if (FAILED(hr) || !data)
     throw plat::SystemException("OleGetClipboard", (int)hr);
   bool taken;
   try {
     PrivateRecord record;
-    // What this process put there goes no further.
+    // What a ferrin put there goes no further when it is this one.
     if (readPrivateRecord(data, &record)) {
       if (record.processId == GetCurrentProcessId()) {
         data->Release();
         return true;
       }
     } else if (IsClipboardFormatAvailable(privateFormat())) {
-      // A marker that cannot be read now (a paste holds the clipboard
+      // A record that cannot be read now (a paste holds the clipboard
       // open) may be our own: look again later rather than offer it back.
-      throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN);
+      throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN, "GetData(KIVFileTransfer)");
     }
     taken = readFormats(data);
   } catch (...) {
@@ -102,9 +135,22 @@ bool ClipboardFiles::clipboardChanged() {
   return taken;
 }
 
+HRESULT ClipboardFiles::getClipboard(IDataObject** data) { return OleGetClipboard(data); }
+
+void ClipboardFiles::beginList() {
+  // A list read while the clipboard changed may be anyone's, this
+  // process's own among them: it is read again, never offered.
+  if (readUnder_ && GetClipboardSequenceNumber() != *readUnder_)
+    throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN,
+                                           "The clipboard changed while it was read");
+  handOff_->begin();
+}
+
 bool ClipboardFiles::readFormats(IDataObject* data) {
   IEnumFORMATETC* enumerator = nullptr;
   HRESULT hr = data->EnumFormatEtc(DATADIR_GET, &enumerator);
+  if (hr == CLIPBRD_E_CANT_OPEN)
+    throw ui::clipboard::OpenClipboardFail((int)hr, "EnumFormatEtc");
   if (FAILED(hr) || !enumerator)
     throw plat::SystemException("EnumFormatEtc", (int)hr);
   std::unique_ptr<IEnumFORMATETC, void (*)(IEnumFORMATETC*)> formats(
@@ -131,6 +177,8 @@ bool ClipboardFiles::readFormats(IDataObject* data) {
                                             : readDescriptors(data, format);
       if (taken)
         return true;
+    } catch (const ui::clipboard::OpenClipboardFail&) {
+      throw;
     } catch (...) {
       vlog.error("%s", plat::caughtText());
       failed[reader] = true;
@@ -144,7 +192,7 @@ bool ClipboardFiles::readShellIdList(IDataObject* data) {
   checkGlobal(getGlobal(data, shellIdListFormat(), &got), got, "GetData(SHELLIDLIST)");
   os::GlobalLockGuard block(got.medium.hGlobal);
   os::ShellIdListArray cida(block.get(), block.size());
-  handOff_->begin();
+  beginList();
   ManagedVector<FileProxy> files;
   FileCollection collection(&files);
   // The same item again, by its offset or a copy of its bytes, is not
@@ -181,7 +229,7 @@ bool ClipboardFiles::readDroppedFiles(IDataObject* data) {
   os::StgMedium got;
   checkGlobal(getGlobal(data, CF_HDROP, &got), got, "GetData(HDROP)");
   os::DropFiles names(got.medium.hGlobal);
-  handOff_->begin();
+  beginList();
   ManagedVector<FileProxy> files;
   FileCollection collection(&files);
   while (const char* path = names.next()) {
@@ -212,7 +260,7 @@ bool ClipboardFiles::readDescriptors(IDataObject* data, const FORMATETC& content
   FileGroupDescriptor descriptors(block.get(), block.size(), wide);
   if (descriptors.truncated())
     vlog.error("File descriptors cut to the %u that fit their block", descriptors.count());
-  handOff_->begin();
+  beginList();
   ManagedVector<FileProxy> files;
   for (uint32_t i = 0; i < descriptors.count(); i++) {
     FileDescriptorRecord record = descriptors.record(i);

@@ -3,7 +3,12 @@
 // share. Three shapes of list are read, whichever the clipboard offers
 // first: a shell item list, a dropped-file list, or file descriptors with
 // their contents as streams. Contents that this process put there itself
-// (the private format with its id) are never offered back.
+// are never offered back: a window of this process owns the clipboard from
+// the moment such a change begins, and a ferrin's private format with this
+// process's id says so of contents another program copied on. A list is
+// offered only when the clipboard did not change while it was read; one
+// that changed, or that cannot be read while another window holds the
+// clipboard open, is read again a little later.
 //
 // clipboardChanged runs on the clipboard thread: each reader signals
 // "Pending" when it starts and "Ready" with the new list, through the
@@ -22,6 +27,7 @@
 #include <objidl.h>
 
 #include <memory>
+#include <optional>
 
 namespace ft {
 
@@ -48,8 +54,18 @@ public:
   bool readDroppedFiles(IDataObject* data);
   bool readDescriptors(IDataObject* data, const FORMATETC& contents);
 
+protected:
+  // The clipboard's data object (OleGetClipboard).
+  virtual HRESULT getClipboard(IDataObject** data);
+
 private:
+  // The hand-off told that a list is read, unless the clipboard changed
+  // since this check began.
+  void beginList();
+
   std::shared_ptr<FileHandOff> handOff_;
+  // The clipboard's number while clipboardChanged runs.
+  std::optional<DWORD> readUnder_;
 };
 
 } // namespace ft

@@ -65,6 +65,21 @@ bool leadsBack(const std::vector<Entered>& entered, size_t from, const FileIdent
   return false;
 }
 
+// The next entry of a folder's listing; false at its end. A listing that
+// breaks off (a network share that drops, a folder removed meanwhile) ends
+// there and costs only its folder: what it listed stays offered, since the
+// folder is offered either way and those files can be read; the log names
+// the folder.
+bool nextEntry(os::DirIterator& entries, const std::string& name) {
+  try {
+    return entries.next() != nullptr;
+  } catch (const plat::Exception& e) {
+    vlog.error("%s: its listing broke off; offered with what it listed: %s", name.c_str(),
+               e.str());
+    return false;
+  }
+}
+
 // A folder whose entries are still to be walked.
 struct Pending {
   std::string path;
@@ -133,8 +148,11 @@ void FileCollection::walk(const char* path, const char* name, const FileIdentity
     Pending folder = std::move(pending.back());
     pending.pop_back();
     size_t firstBelow = pending.size();
-    os::DirIterator entries(folder.path.c_str(), "*");
-    while (entries.next()) {
+    os::DirIterator entries(folder.path.c_str(), "*", find_);
+    if (DWORD error = entries.startError())
+      vlog.error("%s: cannot be listed; offered empty: %s", folder.name.c_str(),
+                 plat::SystemException("FindFirstFile", (int)error).str());
+    while (nextEntry(entries, folder.name)) {
       std::string child = folder.name + "/" + entries.name();
       // One file that cannot be looked at (gone meanwhile) costs only itself.
       try {

@@ -29,6 +29,7 @@
 #include "ferrin/win/FileIdentity.h"
 #include "ft/FileProxy.h"
 #include "ft/ManagedVector.h"
+#include "os/win/DirIterator.h"
 
 #include <functional>
 #include <string>
@@ -57,9 +58,11 @@ public:
   // another.
   typedef std::function<FileIdentity(const wchar_t* path)> IdentityLookup;
 
-  // The files go to out (not owned).
-  explicit FileCollection(ManagedVector<FileProxy>* out, IdentityLookup identity = fileIdentity)
-      : out_(out), identity_(std::move(identity)) {}
+  // The files go to out (not owned); folders are listed with the system's
+  // calls unless a test gives others (find, which must outlive this).
+  explicit FileCollection(ManagedVector<FileProxy>* out, IdentityLookup identity = fileIdentity,
+                          os::FindCalls& find = os::FindCalls::system())
+      : out_(out), identity_(std::move(identity)), find_(find) {}
   FileCollection(const FileCollection&) = delete;
   FileCollection& operator=(const FileCollection&) = delete;
 
@@ -93,6 +96,7 @@ private:
 
   ManagedVector<FileProxy>* out_;
   IdentityLookup identity_;
+  os::FindCalls& find_;
   // Paths as named, and virtual folders.
   std::unordered_set<std::string> seen_;
   // The paths collected, by the path they resolve to.

@@ -13,11 +13,11 @@ namespace {
 
 plat::LogWriter vlog("ShareClipboard");
 
-// The clipboard opened for this thread, closed however the caller ends.
+// The clipboard opened for the window, closed however the caller ends.
 class OpenClipboardGuard {
 public:
-  OpenClipboardGuard() {
-    if (!OpenClipboard(nullptr))
+  explicit OpenClipboardGuard(HWND window) {
+    if (!OpenClipboard(window))
       throw plat::SystemException("OpenClipboard", (int)GetLastError());
   }
   OpenClipboardGuard(const OpenClipboardGuard&) = delete;
@@ -27,7 +27,13 @@ public:
 
 } // namespace
 
-ShareClipboard::ShareClipboard(Extension* extension) : extension_(extension) {
+ShareClipboard::ShareClipboard(Extension* extension)
+    : extension_(extension),
+      owner_(CreateWindowW(L"STATIC", L"ShareClipboard", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           nullptr, nullptr),
+             DestroyWindow) {
+  if (!owner_)
+    throw plat::SystemException("CreateWindow", (int)GetLastError());
   if (extension_)
     extension_->addShareCallback(this);
 }
@@ -45,9 +51,12 @@ void ShareClipboard::sharePending(uint32_t, uint32_t flags) {
     return;
   // An older share still waiting for the clipboard would cover this
   // one's marker, and a paste would get the older copy's files.
-  stopWaiting();
+  if (waiting_)
+    stopWaiting();
   try {
-    OpenClipboardGuard open;
+    // Opened for a window of ours, the marker has an owner that says whose
+    // it is, and no other thread's open can take ours over meanwhile.
+    OpenClipboardGuard open(owner_.get());
     if (!EmptyClipboard())
       throw plat::SystemException("EmptyClipboard", (int)GetLastError());
     HGLOBAL marker = newPrivateRecord(0);
@@ -57,8 +66,12 @@ void ShareClipboard::sharePending(uint32_t, uint32_t flags) {
       throw plat::SystemException("SetClipboardData", (int)error);
     }
   } catch (const plat::Exception& e) {
+    // A withdrawn share still waiting to come off goes on waiting: no
+    // marker replaced it.
     vlog.error("sharePending: %s", e.str());
+    return;
   }
+  stopWaiting();
 }
 
 bool ShareClipboard::putOnClipboard(ShareProxy* share) {

@@ -11,8 +11,12 @@
 // share that finds it so is put on the clipboard again shortly, and a
 // withdrawn one taken off again shortly, for a while, from the thread's
 // timers, so that the loop goes on serving the window that holds it. A
-// newer clipboard share, from its announcement on, ends either wait: it
-// replaces the clipboard's contents anyway.
+// newer clipboard share ends either wait once its marker is on the
+// clipboard (it replaced the contents), and a ready share's wait from its
+// announcement on, so that the older share never covers it.
+//
+// The marker is put by a hidden window of ours, so that the clipboard's
+// owner says from the start that the contents are this process's.
 //
 // A share callback of the extension: main thread, and every failure is
 // logged, never passed to the extension.
@@ -23,13 +27,15 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 namespace ft {
 
 class ShareClipboard : public Extension::ShareCallback, private plat::Timer::Callback {
 public:
-  // Registers with the extension when it is not null.
+  // Registers with the extension when it is not null. Throws
+  // plat::SystemException "CreateWindow".
   explicit ShareClipboard(Extension* extension);
   ShareClipboard(const ShareClipboard&) = delete;
   ShareClipboard& operator=(const ShareClipboard&) = delete;
@@ -64,6 +70,8 @@ private:
   void stopWaiting();
 
   Extension* extension_;
+  // Owns the clipboard while our marker is on it.
+  std::unique_ptr<HWND__, BOOL(WINAPI*)(HWND)> owner_;
   // What found the clipboard held open: the ready share to put on it (a
   // reference of ours), or else the withdrawn share to take off it (its id
   // alone: its last release tells the other end, so it is not kept).

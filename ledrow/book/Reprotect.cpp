@@ -65,7 +65,9 @@ int upgradeEntries(const std::vector<TreeLeaf*>& entries, const char* master,
     upgraded++;
   }
   failed->clear();
-  if (failures.count)
+  if (failures.count == 1)
+    *failed = "Unable to upgrade an entry: " + failures.first;
+  else if (failures.count)
     *failed = "Unable to upgrade " + std::to_string(failures.count) + " of the entries, the first " +
               failures.first;
   return upgraded;
@@ -122,6 +124,9 @@ int reprotectEntries(std::vector<OpenedEntry>& opened, const char* newPassword,
       failures.add(opened[i].leaf->getPath(), e.str());
     }
   }
+  if (failures.count == 1)
+    throw plat::ExceptionFmt("An entry still opens with the old master password: %s",
+                             failures.first.c_str());
   if (failures.count)
     throw plat::ExceptionFmt("%d of the entries still open with the old master password, the "
                              "first %s",

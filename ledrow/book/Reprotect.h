@@ -55,8 +55,8 @@ std::vector<OpenedEntry> openEntries(const std::vector<TreeLeaf*>& entries, cons
 // each in one step. Returns how many were moved. Throws plat::Exception,
 // with nothing changed, when an entry cannot be signed or written or
 // beforeReplacing throws. A failure once the replacing has begun leaves
-// every entry opening with the old password or the new one, and says how
-// many still open with the old.
+// every entry opening with the old password or the new one, and names the
+// one that still opens with the old, or says how many and names the first.
 int reprotectEntries(std::vector<OpenedEntry>& opened, const char* newPassword,
                      const std::function<void()>& beforeReplacing);
 

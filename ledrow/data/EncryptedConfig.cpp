@@ -3,6 +3,7 @@
 #include "ledrow/data/HashingFormatter.h"
 #include "ledrow/data/ProtectedString.h"
 #include "ledrow/data/SignedTail.h"
+#include "ledrow/data/TooLongToSign.h"
 #include "plat/WipedString.h"
 #include "rdr/MemOutStream.h"
 
@@ -258,34 +259,12 @@ std::string EncryptedConfig::refusal(const Digests& digests, const ZeroingBuffer
   size_t length = strlen(text.c_str());
   size_t line = signatureLine(length);
   if (line > (size_t)MaxLineLength)
-    return tooLongToSign(digests, length) + ": the signature would take " +
-           std::to_string(line) + " characters, and a line of the file holds at most " +
+    return tooLongToSign(length, password_.length(), digests.tail,
+                         [](size_t n) { return signatureLine(n) <= (size_t)MaxLineLength; }) +
+           ": the signature would take " + std::to_string(line) +
+           " characters, and a line of the file holds at most " +
            std::to_string((int)MaxLineLength);
   return std::string();
-}
-
-// The text is the hash line, the password line and the options from
-// Monitor on: the part that alone makes it too long is named, each when
-// both do, or else the two together.
-std::string EncryptedConfig::tooLongToSign(const Digests& digests, size_t textLength) const {
-  size_t passwordHex = 2 * (size_t)password_.length();
-  size_t rest = textLength - passwordHex - digests.tail.size();
-  size_t emptyTail = digests.tail.find('=') + 1; // Monitor empty, nothing kept after it
-  bool passwordFits = signatureLine(rest + passwordHex + emptyTail) <= (size_t)MaxLineLength;
-  bool tailFits = signatureLine(rest + digests.tail.size()) <= (size_t)MaxLineLength;
-  std::string monitorName = monitor.getName();
-  bool several = !extraOptions_.empty();
-  std::string tail = monitorName;
-  if (several)
-    tail = monitor.getValueStr().length() == 0 ? "the settings after " + monitorName
-                                               : monitorName + " and the settings after it";
-  if (passwordFits && tailFits)
-    return "the password, with " + tail + ", is too long to sign";
-  if (tailFits)
-    return "the password is too long to sign";
-  if (passwordFits)
-    return tail + (several ? " are" : " is") + " too long to sign";
-  return "the password is too long to sign, and so " + std::string(several ? "are " : "is ") + tail;
 }
 
 std::string EncryptedConfig::signingRefusal() {
@@ -326,17 +305,15 @@ bool EncryptedConfig::needsSigning() {
 EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
   if (!needsSigning())
     return Unlock::Opened;
-  ZeroingBytes changedPassword = password_;
+  ZeroingBytes asItWas = password_;
   plat::String signature = signature_;
   Unlock opened = openSignature(masterPassword);
   if (opened != Unlock::Opened)
     return opened;
-  if (!changedPassword.empty())
-    password_ = changedPassword;
   try {
     encrypt(masterPassword);
   } catch (const plat::Exception&) {
-    password_ = std::move(changedPassword);
+    password_ = std::move(asItWas);
     signature_ = std::move(signature);
     throw;
   }
@@ -397,11 +374,16 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
   if (hashState_ != HashValid || strcmp(hash.value, readHash_.c_str()) != 0 || !readAsWritten_ ||
       !tailHeld)
     return Unlock::NotVerified;
+  // A signed entry holds no password of its own: one it holds was set
+  // since, the user's newer choice, and stays over the signed one.
+  ZeroingBytes setSince = password_;
   while ((line = plat::nextToken(&next, '\n')) != nullptr) {
     SignatureLine pair;
     if (splitLine(line, &pair))
       setFromFile(pair.name, pair.value, pair.section);
   }
+  if (!setSince.empty())
+    password_ = std::move(setSince);
   signature_ = plat::String();
   return Unlock::Opened;
 }

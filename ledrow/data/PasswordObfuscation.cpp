@@ -28,7 +28,7 @@ void crypt(uint8_t* data, int length, Des::Direction direction) {
   for (int i = 0; i < 8; i++)
     key[i] = reverseBits(obfuscationKey[i]);
   Des des(key, direction);
-  for (int i = 0; i + 8 <= length; i += 8)
+  for (int i = 0; i + ObfuscationBlock <= length; i += ObfuscationBlock)
     des.processBlock(data + i, data + i);
 }
 
@@ -44,7 +44,8 @@ bool hasHighByte(const char* text, int len) {
 void obfuscatePassword(ZeroingBytes* target, const char* plain) {
   target->clear();
   int len = plat::strLen(plain);
-  int padded = len == 0 ? 8 : (len + 7) / 8 * 8;
+  int padded = len == 0 ? ObfuscationBlock
+                        : (len + ObfuscationBlock - 1) / ObfuscationBlock * ObfuscationBlock;
   bool marked = hasHighByte(plain, len);
   uint8_t* out = target->allocate(padded + (marked ? 4 : 0));
   memcpy(out, plain, len);
@@ -56,11 +57,11 @@ void obfuscatePassword(ZeroingBytes* target, const char* plain) {
 ZeroingBuffer deobfuscatePassword(const uint8_t* data, int length,
                                   const AnsiCodePage& codePage) {
   bool utf8 = false;
-  if (length % 8 == 4 && memcmp(data + length - 4, utf8Marker, 4) == 0) {
+  if (length % ObfuscationBlock == 4 && memcmp(data + length - 4, utf8Marker, 4) == 0) {
     length -= 4;
     utf8 = true;
   }
-  if (length % 8 != 0)
+  if (length % ObfuscationBlock != 0)
     throw plat::Exception("bad obfuscated password length");
   ZeroingBuffer plain(length + 1);
   if (length)

@@ -16,6 +16,10 @@
 
 namespace addrbook {
 
+// The block the text is padded to: the fewest bytes an obfuscated password
+// takes, as the empty one and any of up to 8 characters do.
+enum { ObfuscationBlock = 8 };
+
 // Replaces target's contents with the obfuscated form of a UTF-8 text.
 void obfuscatePassword(ZeroingBytes* target, const char* plain);
 

@@ -104,10 +104,29 @@ void UploadManager::addFile(FileProxy* file) {
 }
 
 void UploadManager::abandonShare() {
-  plat::Lock l(lock);
-  history.erase(currentShare);
-  currentShare = 0;
-  listComplete_ = true;
+  std::set<rfb::MsgHandler*> advertised;
+  {
+    plat::Lock l(lock);
+    uint32_t abandoned = currentShare;
+    auto record = history.find(abandoned);
+    if (record != history.end()) {
+      advertised.swap(record->second->connections);
+      // Its files go first: what follows may need the memory they held.
+      history.erase(record);
+    }
+    for (auto it = listings.begin(); it != listings.end();) {
+      if (it->second.shareId == abandoned)
+        it = listings.erase(it);
+      else
+        ++it;
+    }
+    currentShare = 0;
+    listComplete_ = true;
+    for (rfb::MsgHandler* connection : advertised)
+      withdrawals[connection].insert(abandoned);
+  }
+  for (rfb::MsgHandler* connection : advertised)
+    extension->requestWriteCycle(connection);
 }
 
 void UploadManager::listComplete() {

@@ -48,8 +48,8 @@ public:
   // share is as it was. The file joins the current share.
   void addFile(FileProxy* file);
   // The current share could not be made whole: it goes, with its files,
-  // and no share is current until the next newShare. Only before the
-  // share is offered (no connection has it).
+  // and no share is current until the next newShare. A connection that was
+  // sent its advertisement is sent its withdrawal by its next write cycle.
   void abandonShare();
   // No more files will be added to the current share.
   virtual void listComplete();

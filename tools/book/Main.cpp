@@ -18,6 +18,7 @@
 #include "plat/String.h"
 #include "testing/FileTree.h"
 #include "testing/TempDir.h"
+#include "testing/Watchdog.h"
 #include "testing/WindowInput.h"
 
 #include <windows.h>
@@ -33,6 +34,7 @@
 
 using namespace addrbook_test;
 using testing_support::TempDir;
+using testing_support::WatchedStep;
 using testing_support::utf8;
 using testing_support::wide;
 
@@ -98,6 +100,7 @@ int demo() {
   int entries = addrbook::sample::writeSampleBook(book, Master);
   printf("a book of %d entries in folders, some protected, in %s\n", entries, book.c_str());
 
+  WatchedStep step("ledrow showing the book");
   LedrowProcess ledrow(bookArguments(book));
   HWND window = ledrow.window(30000);
   check(window != nullptr, "ledrow shows its window");
@@ -112,6 +115,7 @@ int demo() {
         std::to_string(items) + " items");
 
   printf("launching \"Build farm\", protected by the master password:\n");
+  step.then("the quick launch of \"Build farm\" and its master password");
   check(quickLaunch(ledrow.id(), window, L"Build farm"), "the quick-launch popup takes its name");
   HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", 10000);
   check(prompt != nullptr, "the master password is asked for");
@@ -125,6 +129,7 @@ int demo() {
   check(said == L"Incorrect password.", "a wrong one is refused", utf8(said));
   SendDlgItemMessageW(prompt, 1011, WM_SETTEXT, 0, (LPARAM)wide(Master).c_str());
   testing_support::clickButton(prompt, IDOK);
+  step.then("the stand-in viewer's record of the launch");
   std::string received = waitForRecord(record, 15000);
   printf("the stand-in viewer received:\n%s", received.c_str());
   addrbook::ZeroingBytes password;
@@ -139,6 +144,7 @@ int demo() {
 
   printf("the stand-in viewer saves a connection (WM_COPYDATA, the text counted without a "
          "terminator):\n");
+  step.then("a connection saved by the stand-in viewer");
   std::string sent = temp.file("connection.kiv");
   testing_support::writeFile(sent, "[Connection]\nHost=new.example.org:2\nUserName=guest\n");
   check(sendAsViewer(sent, " --raw") == 0, "the address book answers 1");
@@ -149,6 +155,7 @@ int demo() {
         "a new entry is saved and shown", added);
 
   printf("the stand-in sends a block that is no connection file, a hundred times in a row:\n");
+  step.then("a hundred bad connections and their box");
   std::string bad = temp.file("bad.kiv");
   testing_support::writeFile(bad, "[Connection]\nHost\n");
   check(sendAsViewer(bad, " --raw --times 100") == 2, "each is answered 0");
@@ -159,6 +166,7 @@ int demo() {
         "it names the reader's reason", utf8(box));
   check(sendAsViewer(sent, " --raw") == 0, "the address book still answers");
 
+  step.then("closing ledrow");
   PostMessageW(window, WM_CLOSE, 0, 0);
   check(ledrow.wait(20000) == 0, "closing ends ledrow with 0");
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Torvane\\Kiv Address Book");
@@ -276,6 +284,8 @@ int bench() {
 
 int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // As the test ledrow_demo: a step that hangs is named.
+  testing_support::Watchdog watchdog("step");
   try {
     return argc > 1 && strcmp(argv[1], "--bench") == 0 ? bench() : demo();
   } catch (const std::exception& e) {

@@ -52,6 +52,10 @@ HRESULT ClipDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
     *out = enumerate_();
     return S_OK;
   }
+  return enumerateAdded(out);
+}
+
+HRESULT ClipDataObject::enumerateAdded(IEnumFORMATETC** out) {
   return SHCreateStdEnumFmtEtc((UINT)formats_.size(), formats_.data(), out);
 }
 

@@ -27,6 +27,8 @@ public:
   // The bytes in global memory.
   void addBlock(CLIPFORMAT format, std::vector<uint8_t> block);
   void setEnumerate(Enumerate enumerate) { enumerate_ = std::move(enumerate); }
+  // An enumerator over the formats added.
+  HRESULT enumerateAdded(IEnumFORMATETC** out);
 
   void getInterfaces(com::InterfaceList* list) override;
 

@@ -2,7 +2,8 @@
 // the way other programs do, and serves them until told to stop.
 //
 //   kivcopy [--formats idlist,hdrop] [--repeat N] [--endless-formats]
-//           [--stop-event NAME] [--ready-event NAME] [--seconds N] PATH...
+//           [--ferrin-record PID] [--stop-event NAME] [--ready-event NAME]
+//           [--seconds N] PATH...
 //       the files and folders named (all in one folder) as a shell item
 //       list ("Shell IDList Array") and a dropped-file list (CF_HDROP), in
 //       the order --formats gives. --repeat: each list names every path N
@@ -20,6 +21,10 @@
 //       ("FileGroupDescriptorW") and their contents ("FileContents"
 //       streams): the plain virtual-file source that pastes are measured
 //       against
+//
+// --ferrin-record PID (with a data object): the data object carries the
+// private record a ferrin puts on its own contents, naming that process,
+// as when a program copies those contents on.
 //
 // Prints "ready" and sets the ready event once the clipboard holds its
 // data, serves it until the named stop event is set or the time is up,
@@ -177,6 +182,8 @@ int run(int argc, wchar_t** argv) {
   bool isVirtual = false;
   bool direct = false;
   bool endless = false;
+  bool withRecord = false;
+  uint32_t recordProcess = 0;
   for (int i = 1; i < argc; i++) {
     std::wstring a = argv[i];
     bool hasValue = i + 1 < argc;
@@ -198,6 +205,10 @@ int run(int argc, wchar_t** argv) {
       if (!testing_support::parseShape(value, &shape))
         throw std::runtime_error("bad shape " + value);
       isVirtual = true;
+      i++;
+    } else if (a == L"--ferrin-record" && hasValue) {
+      withRecord = true;
+      recordProcess = (uint32_t)strtoul(value.c_str(), nullptr, 10);
       i++;
     } else if (a == L"--direct") {
       direct = true;
@@ -228,6 +239,11 @@ int run(int argc, wchar_t** argv) {
       offerVirtual(data, testing_support::virtualTree(shape));
     else
       offerFiles(data, paths, formats, repeat);
+    if (withRecord) {
+      const uint32_t record[2] = {recordProcess, 7};
+      data->addBlock((CLIPFORMAT)RegisterClipboardFormatW(L"KIVFileTransfer"),
+                     {(const uint8_t*)record, (const uint8_t*)record + sizeof(record)});
+    }
     HRESULT hr = OleSetClipboard(static_cast<IDataObject*>(data));
     if (FAILED(hr))
       throw std::runtime_error("OleSetClipboard failed");

@@ -5,7 +5,6 @@
 #include "ft/ShareProxy.h"
 #include "ft/win/ShareDownloader.h"
 #include "os/win/DirIterator.h"
-#include "testing/ChildProcess.h"
 #include "testing/Pattern.h"
 #include "testing/TempDir.h"
 
@@ -18,7 +17,6 @@
 #include <set>
 #include <vector>
 
-using testing_support::ChildProcess;
 using testing_support::wide;
 
 namespace peer {
@@ -124,24 +122,8 @@ std::set<std::string> copiedNames(const SourceTree& tree) {
   return names;
 }
 
-RunningCopy::RunningCopy(const Helpers& helpers, const std::wstring& arguments) {
-  wchar_t stopName[64];
-  wchar_t readyName[64];
-  swprintf(stopName, 64, L"kivpeer.%lu.copy", (unsigned long)GetCurrentProcessId());
-  swprintf(readyName, 64, L"kivpeer.%lu.copied", (unsigned long)GetCurrentProcessId());
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, stopName);
-  ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName);
-  copy_.reset(new ChildProcess(L"\"" + helpers.copy + L"\" --stop-event " + stopName +
-                               L" --ready-event " + readyName + L" " + arguments));
-}
-
-RunningCopy::~RunningCopy() {
-  SetEvent(stop_);
-  copy_->ended(20000);
-  copy_.reset();
-  CloseHandle(ready_);
-  CloseHandle(stop_);
-}
+RunningCopy::RunningCopy(const Helpers& helpers, const std::wstring& arguments)
+    : copy_(helpers.copy, arguments) {}
 
 ft::ShareProxy* RunningCopy::awaitShare(PeerSession& session, int timeout, uint32_t* lastShare,
                                         double* seconds, std::string* problem) {
@@ -150,7 +132,7 @@ ft::ShareProxy* RunningCopy::awaitShare(PeerSession& session, int timeout, uint3
   // The listing comes when the peer asks for it: ready means complete.
   bool ready = session.serveUntil(
       [&] {
-        if (!copied && WaitForSingleObject(ready_, 0) == WAIT_OBJECT_0)
+        if (!copied && copy_.ready(0))
           copied = GetTickCount64();
         share = session.currentShare();
         if (share && share->flags() == 2 && share->shareId() != *lastShare)

@@ -8,7 +8,7 @@
 #include "PeerSession.h"
 #include "SourceTree.h"
 
-#include "testing/ChildProcess.h"
+#include "clip/CopyProgram.h"
 #include "testing/VirtualTree.h"
 
 #include <windows.h>
@@ -36,9 +36,6 @@ std::set<std::string> copiedNames(const SourceTree& tree);
 class RunningCopy {
 public:
   RunningCopy(const Helpers& helpers, const std::wstring& arguments);
-  RunningCopy(const RunningCopy&) = delete;
-  RunningCopy& operator=(const RunningCopy&) = delete;
-  ~RunningCopy();
 
   // Serves the session until ferrin offers a new clipboard share (flags 2,
   // an id other than *lastShare, which becomes its id) and its listing is
@@ -48,9 +45,7 @@ public:
                              double* seconds, std::string* problem);
 
 private:
-  HANDLE stop_;
-  HANDLE ready_;
-  std::unique_ptr<testing_support::ChildProcess> copy_;
+  clip::CopyProgram copy_;
 };
 
 struct CopyResult {

@@ -71,6 +71,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileTree.h"
 #include "testing/TempDir.h"
+#include "testing/Watchdog.h"
 
 #include "plat/win/AppInit.h"
 #include "plat/win/CommandLineArgs.h"
@@ -89,6 +90,7 @@
 
 using namespace peer;
 using testing_support::VirtualShape;
+using testing_support::WatchedStep;
 using testing_support::removeTree;
 using testing_support::utf8;
 using testing_support::wide;
@@ -172,6 +174,7 @@ typedef std::function<void(const Fetched&, const SourceTree&, const std::string&
 Fetched fetch(const Options& options, const char* label, const TreeShape& shape,
               const Alongside& alongside = nullptr) {
   Fetched f;
+  WatchedStep step(std::string("the fetch of ") + label);
   std::string work = makeWorkDir(label);
   printf("%s: generating the files...\n", label);
   fflush(stdout);
@@ -265,6 +268,7 @@ bool pasteRoad(const Options& options, const char* label, const std::vector<Past
   for (const auto& share : shares) {
     if (!ok)
       break;
+    WatchedStep step("the paste of a share with flags " + std::to_string(share.flags));
     PasteResult result = pasteShare(session, share.shape, share.flags, helpers, share.held);
     ok = result.ok;
     problem = result.problem;
@@ -565,6 +569,7 @@ int copyMode(const Options& options, const char* label, const TreeShape& onDisk,
     std::string fetchDir = work + "\\fetch" + std::to_string(round++);
     CreateDirectoryW(wide(root).c_str(), nullptr);
     CreateDirectoryW(wide(fetchDir).c_str(), nullptr);
+    WatchedStep step(std::string("the copy as ") + formats);
     SourceTree tree(root, onDisk);
     CopyResult result = copyFiles(session, tree, root, fetchDir, formats, helpers, &lastShare);
     ok = result.ok;
@@ -579,6 +584,7 @@ int copyMode(const Options& options, const char* label, const TreeShape& onDisk,
     // copying program's data object.
     std::string fetchDir = work + "\\fetch" + std::to_string(round);
     CreateDirectoryW(wide(fetchDir).c_str(), nullptr);
+    WatchedStep step("the copy of virtual files");
     VirtualShape files = shape(300000, 40, 2000, true);
     CopyResult result = copyVirtualFiles(session, files, fetchDir, helpers, &lastShare);
     ok = result.ok;
@@ -782,12 +788,15 @@ int bench(const Options& options) {
 } // namespace
 
 int main() {
+  // As the tests of ferrin's roads: a step that hangs is named.
+  testing_support::Watchdog watchdog("step");
   try {
     plat::appInit("kivpeer", nullptr);
     plat::CommandLineArgs args;
     Options options;
     if (!parse(args, &options))
       return 2;
+    WatchedStep road("the " + options.mode + " road");
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 0), &wsa);
     if (options.mode == "bench")

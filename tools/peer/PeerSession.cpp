@@ -7,6 +7,7 @@
 #include "net/win/TcpSocket.h"
 #include "rdr/win/FdOutStream.h"
 #include "plat/win/Unicode.h"
+#include "testing/Watchdog.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -108,6 +109,7 @@ PeerSession::~PeerSession() {
 }
 
 bool PeerSession::start(std::string* problem) {
+  testing_support::WatchedStep step("ferrin's start and connection");
   Listener listener;
   uint32_t cookie = GetTickCount() * 2654435761u ^ GetCurrentProcessId();
   wchar_t cookieText[16];
@@ -142,6 +144,7 @@ bool PeerSession::start(std::string* problem) {
 
 bool PeerSession::serveUntil(const std::function<bool()>& done, int seconds,
                              const char* waitingFor, std::string* problem) {
+  testing_support::WatchedStep step(std::string("waiting for ") + waitingFor);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   auto nextCheck = std::chrono::steady_clock::now();
   for (;;) {
@@ -200,6 +203,7 @@ bool PeerSession::reset(std::string* problem) {
 }
 
 bool PeerSession::ferrinEnds(std::string* problem) {
+  testing_support::WatchedStep step("waiting for ferrin to end");
   if (!ferrin_->ended(20000)) {
     *problem = "ferrin did not end when the connection closed";
     return false;

@@ -6,6 +6,7 @@
 #include "plat/Exception.h"
 #include "plat/win/AppInit.h"
 #include "testing/Shots.h"
+#include "testing/Watchdog.h"
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 
 using testing_support::Shot;
 using testing_support::ShotEntry;
+using testing_support::WatchedStep;
 
 static bool wanted(const char* name, int argc, char** argv) {
   if (argc <= 2)
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // As the tests shots_96 and shots_144: a maker that hangs is named.
+  testing_support::Watchdog watchdog("shot");
   plat::appInit("kivshots", nullptr);
   HDC screen = GetDC(nullptr);
   int dpi = GetDeviceCaps(screen, LOGPIXELSX);
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
   for (const ShotEntry& entry : testing_support::shotMakers()) {
     if (!wanted(entry.name, argc, argv))
       continue;
+    WatchedStep making(std::string("the shot ") + entry.name + suffix);
     Shot shot(entry.name, std::string(argv[1]) + "\\" + entry.name + suffix + ".png");
     std::string error;
     try {

@@ -13,6 +13,7 @@
 #include "plat/win/Unicode.h"
 #include "testing/ChildProcess.h"
 #include "testing/TempDir.h"
+#include "win/TakenNames.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,7 @@ struct Reading : testing::Test {
     watcher->stop(0);
   }
 
-  // Each name as often as it was offered.
-  std::multiset<std::string> taken() {
-    ft::ManagedVector<ft::FileProxy> got;
-    files->handOff()->takeFiles(&got);
-    std::multiset<std::string> names;
-    for (ft::FileProxy* file : got)
-      names.insert(file->name.c_str());
-    return names;
-  }
+  std::multiset<std::string> taken() { return ferrin_test::takenNames(*files->handOff()); }
 };
 
 std::vector<uint8_t> descriptors(const std::vector<std::u16string>& names, uint32_t count,
@@ -235,30 +228,4 @@ TEST_F(Reading, AFailedReadCarriesTheSystemsCode) {
       ADD_FAILURE() << "without the system's code: " << e.str();
     }
   }
-}
-
-TEST_F(Reading, WhatThisProcessPutOnTheClipboardIsNotOfferedBack) {
-  TempDir dir;
-  writeFile(dir.file("mine.txt"), "m");
-  HANDLE pending = files->handOff()->pendingEvent();
-  HANDLE ready = files->handOff()->readyEvent();
-  for (uint32_t processId : {(uint32_t)GetCurrentProcessId(), (uint32_t)GetCurrentProcessId() + 4}) {
-    clip::ClipDataObject* copy = new com::ComObject<clip::ClipDataObject>;
-    ft::PrivateRecord record = {processId, 7};
-    copy->addBlock(ft::privateFormat(),
-                   {(const uint8_t*)&record, (const uint8_t*)&record + sizeof(record)});
-    copy->addBlock(CF_HDROP, dropped({dir.file("mine.txt")}));
-    ASSERT_EQ(S_OK, OleSetClipboard(static_cast<IDataObject*>(copy)));
-    static_cast<IDataObject*>(copy)->Release();
-    EXPECT_TRUE(files->clipboardChanged());
-    if (processId == GetCurrentProcessId()) {
-      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pending, 0));
-      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ready, 0));
-    } else {
-      // Another ferrin's share: read as any program's copy.
-      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 0));
-      EXPECT_EQ(std::multiset<std::string>{"mine.txt"}, taken());
-    }
-  }
-  OleSetClipboard(nullptr);
 }

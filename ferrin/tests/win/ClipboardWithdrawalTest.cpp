@@ -56,6 +56,17 @@ struct ClipboardWithdrawal : testing::Test {
     return timers.timeUntilNext() != -1;
   }
 
+  // An older share withdrawn while another window holds the clipboard, and
+  // the next copy's advertisement as the extension tells it: its marker
+  // cannot go on either, so the older share still waits to come off.
+  void newerAnnouncedWhileHeld(ClipboardHolder& holder) {
+    uint32_t older = onClipboard("older");
+    EXPECT_TRUE(holder.holds());
+    EXPECT_TRUE(withdrawnWhileHeld(older));
+    clipboard.sharePending(older + 1, 2);
+    EXPECT_NE(-1, timers.timeUntilNext());
+  }
+
   // Runs the loop, timers too, until nothing waits for the clipboard.
   bool waitEnds() {
     return pumpUntil([&] { return timers.timeUntilNext() == -1; }, LongWaitMs);
@@ -78,16 +89,10 @@ TEST_F(ClipboardWithdrawal, ItComesOffOnceTheClipboardIsLetGo) {
 }
 
 TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
-  uint32_t older = onClipboard("older");
   ClipboardHolder holder;
-  ASSERT_TRUE(holder.holds());
-  EXPECT_TRUE(withdrawnWhileHeld(older));
-  // The next copy's advertisement, as the extension tells it.
-  clipboard.sharePending(older + 1, 2);
-  EXPECT_EQ(-1, timers.timeUntilNext());
-
+  newerAnnouncedWhileHeld(holder);
   // Its listing completes while the clipboard is still held: it waits to
-  // go on, and goes on once the clipboard is let go.
+  // go on instead, and goes on once the clipboard is let go.
   uint32_t newer = a.share({new MemFile("newer", "newer")}, 2);
   ASSERT_TRUE(step([&] { return b.currentShareId() == newer; }));
   ASSERT_TRUE(holder.letGo());
@@ -99,6 +104,15 @@ TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
   data->Release();
   EXPECT_EQ(newer, record.shareId);
   EXPECT_EQ(GetCurrentProcessId(), record.processId);
+}
+
+TEST_F(ClipboardWithdrawal, ItComesOffThoughANewerSharesMarkerCouldNotGoOn) {
+  // The newer share never becomes ready.
+  ClipboardHolder holder;
+  newerAnnouncedWhileHeld(holder);
+  ASSERT_TRUE(holder.letGo());
+  EXPECT_TRUE(waitEnds());
+  EXPECT_FALSE(IsClipboardFormatAvailable(ft::fileGroupDescriptorWFormat()));
 }
 
 TEST_F(ClipboardWithdrawal, AnotherProgramsCopyMeanwhileStays) {

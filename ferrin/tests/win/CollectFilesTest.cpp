@@ -93,7 +93,91 @@ std::set<std::string> listed(const std::wstring& folder) {
   return names;
 }
 
+// Folders listed as the system lists them, except one listing that fails:
+// at its start (access denied), or at a later step (a network share that
+// drops).
+class FailingListing : public os::FindCalls {
+public:
+  // The listing that fails, counted from 1 as they start, and its step that
+  // fails: 0 its start, n the n-th step after it.
+  FailingListing(int listing, int step) : listing_(listing), step_(step) {}
+
+  HANDLE firstW(const wchar_t* spec, WIN32_FIND_DATAW* found) override {
+    if (++started_ != listing_)
+      return FindCalls::firstW(spec, found);
+    folder.assign(spec, wcslen(spec) - 2); // without "\*"
+    if (step_ == 0) {
+      failed = true;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    failing_ = FindCalls::firstW(spec, found);
+    if (failing_ != INVALID_HANDLE_VALUE)
+      listed.insert(utf8(found->cFileName));
+    return failing_;
+  }
+  BOOL nextW(HANDLE search, WIN32_FIND_DATAW* found) override {
+    if (search != failing_)
+      return FindCalls::nextW(search, found);
+    if (++steps_ == step_) {
+      failed = true;
+      failing_ = INVALID_HANDLE_VALUE;
+      SetLastError(ERROR_NETNAME_DELETED);
+      return FALSE;
+    }
+    BOOL more = FindCalls::nextW(search, found);
+    if (more)
+      listed.insert(utf8(found->cFileName));
+    return more;
+  }
+
+  bool failed = false;
+  // The folder of the failing listing, and the names it gave before.
+  std::wstring folder;
+  std::set<std::string> listed;
+
+private:
+  int listing_;
+  int step_;
+  int started_ = 0;
+  int steps_ = 0;
+  HANDLE failing_ = INVALID_HANDLE_VALUE;
+};
+
 } // namespace
+
+TEST_F(Collecting, AListingThatFailsCostsOnlyItsFolderAndTheLogNamesIt) {
+  // Three files in each sub-folder, so that a listing can fail before its
+  // end.
+  for (const char* file :
+       {"tree\\one\\b2.txt", "tree\\one\\b3.txt", "tree\\two\\c2.txt", "tree\\two\\c3.txt"})
+    writeFile(dir.file(file), file);
+  std::multiset<std::string> all = TreeNames;
+  all.insert({"tree/one/b2.txt", "tree/one/b3.txt", "tree/two/c2.txt", "tree/two/c3.txt"});
+  auto log = std::make_shared<RecordingLogger>();
+  log->attach("CollectFiles:record:100");
+  // The listing of the first sub-folder walked fails while the other waits
+  // its turn: at its start (the folder cannot be listed at all), or once it
+  // has given ".", ".." and a name, in whatever order.
+  for (int step : {0, 3}) {
+    FailingListing find(2, step);
+    got.clear();
+    log->clear();
+    ft::FileCollection collection(&got, ft::fileIdentity, find);
+    EXPECT_NO_THROW(collection.addPath(dir.file("tree").c_str(), "tree")) << step;
+    ASSERT_TRUE(find.failed) << step;
+    std::string folder = "tree/" + utf8(find.folder.substr(find.folder.rfind(L'\\') + 1));
+    // The folder stays offered with what it listed; the rest of the tree is
+    // all there.
+    std::multiset<std::string> expected;
+    for (const std::string& name : all)
+      if (name.compare(0, folder.size() + 1, folder + "/") != 0 ||
+          find.listed.count(name.substr(folder.size() + 1)))
+        expected.insert(name);
+    EXPECT_EQ(expected, names()) << step;
+    EXPECT_TRUE(log->hasPrefix("CollectFiles: " + folder + ": ")) << step;
+  }
+}
 
 TEST_F(Collecting, EveryHardLinkOfAFileIsOffered) {
   writeFile(dir.file("top.txt"), "shared");

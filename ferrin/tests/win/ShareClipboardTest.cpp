@@ -108,6 +108,12 @@ TEST_F(ClipboardShare, MarkerWhileListedThenDescriptorsThenEmptiedOnWithdrawal) 
   clipboard.sharePending(9, 2);
   EXPECT_TRUE(IsClipboardFormatAvailable(ft::privateFormat()));
   EXPECT_FALSE(IsClipboardFormatAvailable(ft::fileGroupDescriptorWFormat()));
+  // Owned by a window of ours: whose the marker is can be told without
+  // reading it.
+  DWORD owner = 0;
+  ASSERT_TRUE(GetClipboardOwner());
+  GetWindowThreadProcessId(GetClipboardOwner(), &owner);
+  EXPECT_EQ(GetCurrentProcessId(), owner);
   ASSERT_TRUE(currentRecord(&record));
   EXPECT_EQ(GetCurrentProcessId(), record.processId);
   EXPECT_EQ(0u, record.shareId);

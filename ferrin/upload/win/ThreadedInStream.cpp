@@ -11,7 +11,7 @@ plat::LogWriter threadedInStreamLog("ThreadedInStream");
 
 ThreadedInStream::ThreadedInStream(rdr::InStream* source_, Handler* handler_)
     : plat::Thread("ThreadedInStream"), source(source_), handler(handler_), buffer(nullptr),
-      offset(0), roomAvailable(&lock), filled(nullptr), finished(false) {
+      offset(0), roomAvailable(&lock), filled(nullptr), finished(false), failed(false) {
   try {
     dataReady.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!dataReady)
@@ -53,15 +53,17 @@ void ThreadedInStream::fail(const char* why) {
   plat::Lock l(lock);
   if (finished)
     return;
+  failure = plat::Exception(why);
+  failed = true;
   finished = true;
-  failure = why;
   SetEvent(dataReady);
 }
 
 void ThreadedInStream::failWithCaught() {
   const char* why = plat::caughtText();
-  threadedInStreamLog.error("%s", why);
+  // Before the log line, which may need memory that has run out.
   fail(why);
+  threadedInStreamLog.error("%s", why);
 }
 
 void ThreadedInStream::readAhead() {
@@ -120,8 +122,8 @@ bool ThreadedInStream::overrun(int itemSize) {
     return true;
   }
   if (finished) {
-    if (!failure.isNull())
-      throw plat::Exception(failure.c_str());
+    if (failed)
+      throw failure;
     throw rdr::EndOfStream();
   }
   // Empty: keep what lies from the checkpoint on and make room behind it.

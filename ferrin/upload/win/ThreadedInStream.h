@@ -16,9 +16,9 @@
 // consumed, so that a broken source is never taken for a short file.
 #pragma once
 
+#include "plat/Exception.h"
 #include "plat/LogWriter.h"
 #include "plat/Mutex.h"
-#include "plat/String.h"
 #include "plat/win/EventManager.h"
 #include "plat/win/Handle.h"
 #include "plat/win/Thread.h"
@@ -79,7 +79,10 @@ private:
   // Under lock:
   uint8_t* filled;
   bool finished;
-  plat::String failure; // why the source stopped, when it was not its end
+  // Why the source stopped, when it was not its end. Its text is a fixed
+  // buffer: storing it cannot fail, so it is in place before the end shows.
+  bool failed;
+  plat::Exception failure;
 };
 
 } // namespace ft

@@ -36,12 +36,13 @@ struct Change : OptionsTest {
   Change() { makeDirectory(book.c_str()); }
   ~Change() override { masterPassword.removeValue(plat::PriorityUser); }
   std::string entry(const char* name) { return book + PathSeparator + name + ".kiv"; }
-  bool change() {
+  bool change() { return change(settings); }
+  bool change(PasswordStore::SettingsWriter& writer) {
     TreeBranch root(book.c_str(), nullptr);
     scanFolder(&root);
     std::vector<TreeLeaf*> leaves;
     root.collectEncryptedLeaves(&leaves);
-    return changeMasterPassword(store, prompts, settings, leaves, nullptr);
+    return changeMasterPassword(store, prompts, writer, leaves, nullptr);
   }
   bool opens(const char* name, const char* password) {
     EncryptedConfig c;
@@ -166,8 +167,9 @@ TEST_F(Change, AnEntryInBothFormsMovesSigned) {
 }
 
 // Every entry that could not move is named, with why, before the new
-// password is asked for; once they are out of the way the change goes
-// through, as often as it is made, kept options included.
+// password is asked for (one signed elsewhere as large as a file can be
+// among them); once they are out of the way the change goes through, as
+// often as it is made, kept options included.
 TEST_F(Change, EntriesInTheWayAreNamedFirst) {
   masterPassword.setParam(sample::verifier("old").c_str(), plat::PriorityUser);
   EncryptedConfig fine;
@@ -177,7 +179,7 @@ TEST_F(Change, EntriesInTheWayAreNamedFirst) {
   fine.encrypt("old");
   fine.saveToFile(entry("fine").c_str(), true, false, nullptr);
   writeSignedElsewhere("first", "old", 9000);
-  writeSignedElsewhere("second", "old", 9000);
+  writeSignedElsewhere("second", "old", CConnOptions::MaxFileLength);
 
   prompts.answers = {"old", "new"};
   std::vector<std::string> named;
@@ -209,6 +211,52 @@ TEST_F(Change, EntriesInTheWayAreNamedFirst) {
     moved.loadFromFile(entry("fine").c_str());
     ASSERT_TRUE(moved.decrypt(masters[i]));
     EXPECT_EQ("1", moved.getExtraOptions().at("ViewerSecurityOption"));
+  }
+}
+
+// Entries whose new files cannot replace them once the new password is
+// recorded still open with the old one: the refusal counts them, one as
+// one.
+TEST_F(Change, EntriesLeftWithTheOldPasswordAreCounted) {
+  // Takes the new files of the entries named away as the verifier is
+  // recorded, so that they cannot replace them.
+  struct Losing : FakeSettings {
+    std::vector<std::string> entries;
+    void writeString(const char* name, const char* value) override {
+      FakeSettings::writeString(name, value);
+      for (const std::string& entry : entries)
+        ASSERT_TRUE(deleteFile((entry + ".tmp").c_str())) << entry;
+    }
+  };
+  masterPassword.setParam(sample::verifier("old").c_str(), plat::PriorityUser);
+  for (const char* name : {"one", "two", "three"})
+    sample::writeEntry(entry(name), "host.example", "user", "pw", "old");
+  const struct {
+    std::vector<std::string> lost;
+    std::string told;
+  } cases[] = {
+      {{entry("two")}, "An entry still opens with the old master password: " + entry("two") + ": "},
+      {{entry("one"), entry("two")},
+       "2 of the entries still open with the old master password, the first " + entry("one") +
+           ": "},
+  };
+  const char* masters[] = {"old", "new", "newer"};
+  for (int i = 0; i < 2; i++) {
+    Losing losing;
+    losing.entries = cases[i].lost;
+    prompts.answers = {masters[i], masters[i + 1]};
+    try {
+      change(losing);
+      ADD_FAILURE() << "every entry moved";
+    } catch (const plat::Exception& e) {
+      EXPECT_EQ(0u, std::string(e.str()).find(cases[i].told)) << e.str();
+    }
+    // The new password is in force, for the entries that moved.
+    ZeroingBuffer held = store.getPassword(nullptr);
+    EXPECT_STREQ(masters[i + 1], held.c_str());
+    EXPECT_TRUE(opens("three", masters[i + 1]));
+    for (const std::string& lost : cases[i].lost)
+      sample::writeEntry(lost, "host.example", "user", "pw", masters[i + 1]);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "ledrow/passwords/PasswordStore.h"
 #include "os/win/ModuleFileName.h"
 #include "plat/DString.h"
+#include "plat/LogWriter.h"
 #include "plat/win/Handle.h"
 #include "ui/win/MsgBox.h"
 
@@ -13,6 +14,8 @@
 namespace addrbook {
 
 namespace {
+
+plat::LogWriter vlog("ViewerLauncher");
 
 plat::String viewerProgram() {
   plat::String configured = viewerPath.getValueStr();
@@ -34,6 +37,7 @@ void reportViewerFailure(HWND owner, const char* why) {
 
 void ViewerLauncher::startViewer(const char* arguments, HANDLE* stdinPipe) {
   ChildProcess viewer(viewerProgram().c_str(), arguments);
+  vlog.info("starting %s", viewer.commandLine().c_str());
   viewer.start(nullptr, false, nullptr, stdinPipe);
   viewer.close();
 }

@@ -80,6 +80,8 @@ TEST_F(OptionsTest, SaveAndLoad) {
   EXPECT_TRUE(c.fullScreen.getValue());
 }
 
+// A save that fails takes no path; one that fails once its temporary file
+// is made (the text too long to be read back) leaves nothing behind.
 TEST_F(OptionsTest, FailedSaveLeavesNothingBehind) {
   ScratchDir dir;
   std::string path = dir.missingDir() + "/entry.kiv";
@@ -90,7 +92,13 @@ TEST_F(OptionsTest, FailedSaveLeavesNothingBehind) {
   } catch (const plat::Exception& e) {
     EXPECT_STREQ("Failed to write configuration file", e.str());
   }
+  EXPECT_EQ(nullptr, o.getFilePath());
+
+  path = dir.file("entry.kiv");
+  o.setFromFile("Kept", std::string(CConnOptions::MaxFileLength, 'k').c_str(), "Options");
+  EXPECT_THROW(o.saveToFile(path.c_str(), true, false, nullptr), plat::Exception);
   EXPECT_FALSE(exists(path + ".tmp"));
+  EXPECT_FALSE(exists(path));
   EXPECT_EQ(nullptr, o.getFilePath());
 }
 
@@ -229,12 +237,13 @@ TEST_F(OptionsTest, ChangedLockedEntryIsSavedOnlySignedAnew) {
   EXPECT_THROW(again.save(), EncryptedConfig::MasterPasswordNeeded);
   {
     // Nor does the writer under every save put it beside the signature,
-    // in the open, when called on its own.
+    // in the open, when called on its own: not even in the temporary file,
+    // which would only go with the file object.
     SafeSaveFile file;
     EXPECT_THROW(again.writeBeside(file, path.c_str(), true, false, nullptr),
                  EncryptedConfig::MasterPasswordNeeded);
+    EXPECT_FALSE(exists(path + ".tmp"));
   }
-  EXPECT_FALSE(exists(path + ".tmp"));
   EXPECT_EQ("secret", passwordIn("master"));
   ASSERT_EQ(EncryptedConfig::Unlock::Opened, again.resign("master"));
   again.save();
@@ -268,64 +277,72 @@ TEST_F(OptionsTest, OversizedFilesAreRefused) {
 }
 
 // The writer of every entry file makes none that the reader would refuse.
-// An unprotected entry can reach that size: the options another program
-// left in a file kept, and every option written out, defaults included.
-// (A signed one cannot: its lines are few, and what follows Monitor must
-// fit the signature's one line.)
+// An entry reaches that size through the options another program left in
+// its file, kept and written back with every option, defaults included:
+// an unprotected one, and one in the older protected form (its encrypted
+// password covers no option).
 TEST_F(OptionsTest, TheWriterMakesNoFileTooLargeToRead) {
   ScratchDir dir;
   const std::string path = dir.file("kept.kiv");
   const size_t limit = CConnOptions::MaxFileLength;
   auto keptName = [](size_t n) { return "Kept" + std::to_string(1000 + n); };
-  // Lines of "Kept1000=", letters and a line feed; the last one takes the
-  // rest, and is no shorter than its name.
-  std::string text = "[Options]\n";
-  const size_t line = 4001, room = limit - text.size();
-  size_t full = room / line - (room % line < 11 ? 1 : 0);
-  for (size_t n = 0; n < full; n++)
-    text += keptName(n) + "=" + std::string(line - 10, 'k') + "\n";
-  text += keptName(full) + "=" + std::string(limit - text.size() - 10, 'k') + "\n";
-  ASSERT_EQ(limit, text.size());
-  put(path, text);
-  CConnOptions entry;
-  entry.loadFromFile(path.c_str());
-  auto writtenLength = [&] {
-    rdr::MemOutStream out;
-    entry.write(out, true, false, nullptr);
-    return (size_t)out.length();
-  };
-  auto refused = [&] {
-    SafeSaveFile file;
-    try {
-      entry.writeBeside(file, path.c_str(), true, false, nullptr);
-    } catch (const plat::Exception& e) {
-      EXPECT_STREQ("Connection file too large", e.str());
-      return true;
-    }
-    return false;
-  };
-  ASSERT_LT(limit, writtenLength());
-  EXPECT_TRUE(refused());
-  EXPECT_THROW(entry.save(), plat::Exception);
-  EXPECT_EQ(text, get(path));
-  EXPECT_FALSE(exists(path + ".tmp"));
+  for (bool oldForm : {false, true}) {
+    const std::string blob =
+        oldForm ? "EncryptedPassword=" + std::string(48, 'a') + "x" + std::string(16, '0') + "\n"
+                : "";
+    // Lines of "Kept1000=", letters and a line feed; the last one takes the
+    // rest, and is no shorter than its name.
+    std::string text = "[Options]\n";
+    const size_t line = 4001, room = limit - text.size() - blob.size();
+    size_t full = room / line - (room % line < 11 ? 1 : 0);
+    for (size_t n = 0; n < full; n++)
+      text += keptName(n) + "=" + std::string(line - 10, 'k') + "\n";
+    text += keptName(full) + "=" + std::string(limit - blob.size() - text.size() - 10, 'k') + "\n";
+    text += blob;
+    ASSERT_EQ(limit, text.size());
+    put(path, text);
+    EncryptedConfig entry;
+    entry.loadFromFile(path.c_str());
+    ASSERT_EQ(oldForm, entry.hasEncryptedPassword());
+    auto writtenLength = [&] {
+      rdr::MemOutStream out;
+      entry.write(out, true, false, nullptr);
+      return (size_t)out.length();
+    };
+    auto refused = [&] {
+      SafeSaveFile file;
+      try {
+        entry.writeBeside(file, path.c_str(), true, false, nullptr);
+      } catch (const plat::Exception& e) {
+        EXPECT_STREQ("Connection file too large", e.str());
+        return true;
+      }
+      return false;
+    };
+    ASSERT_LT(limit, writtenLength());
+    EXPECT_TRUE(refused());
+    EXPECT_THROW(entry.save(), plat::Exception);
+    EXPECT_EQ(text, get(path));
+    EXPECT_FALSE(exists(path + ".tmp"));
 
-  // A kept value cut so that the text is the limit and a byte more, then
-  // exactly the limit.
-  std::string value = entry.getExtraOptions().at(keptName(0));
-  value.resize(value.size() - (writtenLength() - limit) + 1);
-  entry.setFromFile(keptName(0).c_str(), value.c_str(), "Options");
-  ASSERT_EQ(limit + 1, writtenLength());
-  EXPECT_TRUE(refused());
-  value.pop_back();
-  entry.setFromFile(keptName(0).c_str(), value.c_str(), "Options");
-  ASSERT_EQ(limit, writtenLength());
-  EXPECT_FALSE(refused());
-  entry.save();
-  EXPECT_EQ(limit, get(path).size());
-  CConnOptions reread;
-  reread.loadFromFile(path.c_str());
-  EXPECT_EQ(entry.getExtraOptions(), reread.getExtraOptions());
+    // A kept value cut so that the text is the limit and a byte more, then
+    // exactly the limit.
+    std::string value = entry.getExtraOptions().at(keptName(0));
+    value.resize(value.size() - (writtenLength() - limit) + 1);
+    entry.setFromFile(keptName(0).c_str(), value.c_str(), "Options");
+    ASSERT_EQ(limit + 1, writtenLength());
+    EXPECT_TRUE(refused());
+    value.pop_back();
+    entry.setFromFile(keptName(0).c_str(), value.c_str(), "Options");
+    ASSERT_EQ(limit, writtenLength());
+    EXPECT_FALSE(refused());
+    entry.save();
+    EXPECT_EQ(limit, get(path).size());
+    EncryptedConfig reread;
+    reread.loadFromFile(path.c_str());
+    EXPECT_EQ(entry.getExtraOptions(), reread.getExtraOptions());
+    EXPECT_EQ(oldForm, reread.hasEncryptedPassword());
+  }
 }
 
 // Opening a path to a share makes Windows sign in to that machine as the

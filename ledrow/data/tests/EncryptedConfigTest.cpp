@@ -8,6 +8,7 @@
 #include "rdr/MemOutStream.h"
 
 #include <string>
+#include <vector>
 
 using namespace addrbook;
 
@@ -650,7 +651,7 @@ TEST_F(OptionsTest, ATailTooLongToSignIsRefused) {
     bool fits = why.empty();
     EXPECT_EQ(length == 1800u, fits) << why;
     if (!fits) {
-      EXPECT_EQ(0u, why.find("the settings after Monitor are too long to sign")) << why;
+      EXPECT_EQ(0u, why.find("the setting after Monitor is too long to sign")) << why;
       try {
         entry.encrypt("master");
         ADD_FAILURE() << "signed";
@@ -675,37 +676,54 @@ TEST_F(OptionsTest, ATailTooLongToSignIsRefused) {
   }
 }
 
-// A refusal names what makes the signature too long: the password, the
-// options from Monitor on (as what they hold), or the two together.
+// A refusal names what makes the signature too long: the password, Monitor
+// or the settings after it, each that is too long alone (with the others
+// at their least: Monitor empty, no settings after it, a password of one
+// block, which no shorter one could beat), or else those that are too long
+// together, each in the right number.
 TEST_F(OptionsTest, ARefusalNamesWhatIsTooLong) {
   struct Case {
     size_t password;
     size_t monitor;
-    size_t kept;
+    std::vector<size_t> kept;
     const char* what; // empty: it signs
   };
   const Case cases[] = {
-      {960, 0, 0, ""}, // the signature's line full to its last character
-      {969, 0, 0, "the password is too long to sign"},
-      {6, 0, 2100, "the settings after Monitor are too long to sign"},
-      {6, 2100, 0, "Monitor is too long to sign"},
-      {6, 1, 2100, "Monitor and the settings after it are too long to sign"},
-      {600, 0, 1000, "the password, with the settings after Monitor, is too long to sign"},
-      {969, 0, 2100, "the password is too long to sign, and so are the settings after Monitor"},
+      {960, 0, {}, ""}, // the signature's line full to its last character
+      {969, 0, {}, "the password is too long to sign"},
+      {6, 0, {2100}, "the setting after Monitor is too long to sign"},
+      {6, 0, {1100, 1100}, "the settings after Monitor are too long to sign"},
+      {6, 2100, {}, "Monitor is too long to sign"},
+      {6, 1, {2100}, "the setting after Monitor is too long to sign"},
+      {6, 2100, {1}, "Monitor is too long to sign"},
+      {6, 2100, {2100}, "Monitor is too long to sign, and so is the setting after it"},
+      // Too long beside a password of one block, which no shorter one beats.
+      {6, 0, {1900}, "the setting after Monitor is too long to sign"},
+      {6, 1000, {1000}, "Monitor, with the setting after it, is too long to sign"},
+      {600, 0, {1000}, "the password, with the setting after Monitor, is too long to sign"},
+      {600, 0, {500, 500}, "the password, with the settings after Monitor, is too long to sign"},
+      {300, 700, {700},
+       "the password, with Monitor and the setting after it, is too long to sign"},
+      {969, 0, {2100}, "the password is too long to sign, and so is the setting after Monitor"},
+      {969, 2100, {1100, 1100},
+       "the password is too long to sign, and so are Monitor and the settings after it"},
   };
   for (const Case& c : cases) {
     EncryptedConfig entry;
     entry.setHost("server.example");
     entry.setPassword(std::string(c.password, 'p').c_str());
     entry.monitor.setParam(std::string(c.monitor, 'm').c_str(), plat::PriorityUser);
-    if (c.kept)
-      entry.setFromFile("Kept", std::string(c.kept, 'k').c_str(), "Options");
+    for (size_t i = 0; i < c.kept.size(); i++)
+      entry.setFromFile(("Kept" + std::to_string(i)).c_str(), std::string(c.kept[i], 'k').c_str(),
+                        "Options");
     std::string why = entry.signingRefusal();
     if (!*c.what) {
       EXPECT_EQ("", why);
       continue;
     }
-    EXPECT_EQ(0u, why.find(std::string(c.what) + ": the signature would take ")) << why;
+    size_t end = why.find(": the signature would take ");
+    ASSERT_NE(std::string::npos, end) << why;
+    EXPECT_EQ(c.what, why.substr(0, end));
   }
 }
 
@@ -728,9 +746,10 @@ TEST_F(OptionsTest, AnEntryOpenedThroughItsEncryptedPasswordIsProtectedAnew) {
 }
 
 // What the program changes in a locked entry (Monitor, an option kept from
-// the file) is a change to what the entry holds now, not to what was
-// signed: the signature is checked against the entry as it was read, and
-// the change stands, in the opened entry and in what is signed anew.
+// the file, the password) is a change to what the entry holds now, not to
+// what was signed: the signature is checked against the entry as it was
+// read, and the change stands, in the opened entry and in what is signed
+// anew. A password set while locked is the newer one.
 TEST_F(OptionsTest, ChangesWhileLockedAreCheckedAsReadAndSignedAsTheyStand) {
   EncryptedConfig made;
   made.setHost("server.example");
@@ -740,29 +759,38 @@ TEST_F(OptionsTest, ChangesWhileLockedAreCheckedAsReadAndSignedAsTheyStand) {
   made.encrypt("master");
   const std::string file = written(made);
 
-  const std::pair<const char*, const char*> changes[] = {
-      {"2", "before"}, {"", "before"}, {"1", "after"}};
-  for (const auto& change : changes) {
+  struct Change {
+    const char* monitor;
+    const char* kept;
+    const char* password; // null: not set while locked
+  };
+  const Change changes[] = {
+      {"2", "before", nullptr}, {"", "before", nullptr}, {"1", "after", nullptr},
+      {"1", "before", "newer"}, {"2", "after", "newer"}};
+  for (const Change& change : changes) {
     EncryptedConfig locked;
     load(locked, file);
-    locked.monitor.setParam(change.first, plat::PriorityUser);
-    locked.setFromFile("Kept", change.second, "Options");
+    locked.monitor.setParam(change.monitor, plat::PriorityUser);
+    locked.setFromFile("Kept", change.kept, "Options");
+    if (change.password)
+      locked.setPassword(change.password);
     ASSERT_TRUE(locked.needsSigning());
+    const std::string password = change.password ? change.password : "secret";
 
     EncryptedConfig opened;
     opened = locked;
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, opened.unlock("master"))
-        << change.first << " " << change.second;
-    EXPECT_STREQ(change.first, opened.monitor.getValueStr().c_str());
-    EXPECT_EQ(change.second, opened.getExtraOptions().at("Kept"));
-    EXPECT_EQ("secret", passwordOf(opened));
+        << change.monitor << " " << change.kept;
+    EXPECT_STREQ(change.monitor, opened.monitor.getValueStr().c_str());
+    EXPECT_EQ(change.kept, opened.getExtraOptions().at("Kept"));
+    EXPECT_EQ(password, passwordOf(opened));
 
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, locked.resign("master"));
     EncryptedConfig reread;
     load(reread, written(locked));
     ASSERT_EQ(EncryptedConfig::Unlock::Opened, reread.unlock("master"));
-    EXPECT_STREQ(change.first, reread.monitor.getValueStr().c_str());
-    EXPECT_EQ(change.second, reread.getExtraOptions().at("Kept"));
-    EXPECT_EQ("secret", passwordOf(reread));
+    EXPECT_STREQ(change.monitor, reread.monitor.getValueStr().c_str());
+    EXPECT_EQ(change.kept, reread.getExtraOptions().at("Kept"));
+    EXPECT_EQ(password, passwordOf(reread));
   }
 }

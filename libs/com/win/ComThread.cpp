@@ -96,6 +96,8 @@ void ComThread::serve() {
 
   MSG msg;
   while (object_->refCount() > 0) {
+    // From here only a message moves it: the wake-up of a last Release.
+    comObjectLog.write(110, "waiting for a message for %p", (void*)object_);
     if (GetMessageW(&msg, nullptr, 0, 0) > 0)
       DispatchMessageW(&msg);
     comObjectLog.write(110, "%p->refCount = %i", (void*)object_, (int)object_->refCount());
@@ -113,6 +115,7 @@ bool ComThread::awaitNext() {
     object_ = nullptr;
     idle.push_back(this);
   }
+  comObjectLog.write(101, "waiting for a next object");
   for (;;) {
     // Served messages keep the apartment's own work (COM's clean-up of
     // released proxies) going while it waits.

@@ -1,61 +1,22 @@
-// Offering files while memory runs out. Every allocation of this test
-// program goes through the operator new below, which a test may have fail
-// one allocation of its own thread.
+// Offering files while memory runs out: a test may fail one allocation of
+// its own thread (testing/FailingAllocation.h).
 #include "Probe.h"
+#include "testing/FailingAllocation.h"
 
 #include "ft/OfferFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
-namespace {
-
-// Allocations on this thread before one fails; negative: none fails.
-thread_local long allocationsLeft = -1;
-
-} // namespace
-
-void* operator new(size_t size) {
-  if (allocationsLeft == 0) {
-    allocationsLeft = -1;
-    throw std::bad_alloc();
-  }
-  if (allocationsLeft > 0)
-    allocationsLeft--;
-  void* block = malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
-  return block;
-}
-
-// GCC sees a block from operator new go to free, which is just what this
-// pair is for.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* block) noexcept {
-  free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-  free(block);
-}
+using testing_support::FailingAllocation;
 
 namespace {
 
 typedef std::vector<std::string> Lines;
 const uint64_t All = ~(uint64_t)0;
-
-// While this lives, the allocation on this thread after the next n fails.
-struct FailingAllocation {
-  explicit FailingAllocation(long n) { allocationsLeft = n; }
-  ~FailingAllocation() { allocationsLeft = -1; }
-};
 
 // A file that counts how often it is freed.
 class CountedFile : public testing_support::MemFile {
@@ -151,4 +112,35 @@ TEST(OfferFiles, AFileThatCannotJoinTheShareIsFreedOnceAndNeverServed) {
     }
     EXPECT_EQ(1, deletions) << n;
   }
+}
+
+TEST(OfferFiles, AnAdvertisedShareWhoseFilesCannotJoinItIsWithdrawn) {
+  // Advertised before its files came, as a share may be while a copy is
+  // still being read.
+  const int Files = 40;
+  int abandoned = 0;
+  for (long n = 0;; n++) {
+    ASSERT_LT(n, 100000) << "the offer never succeeded";
+    testing_support::Probe probe;
+    uint32_t id = probe.upload().newShare(0, 2);
+    probe.ext().refreshUploads(&probe.upload());
+    ASSERT_EQ(Lines{"shareCtrl " + std::to_string(id) + " 0 2"}, probe.sent());
+    ft::ManagedVector<ft::FileProxy> files;
+    for (int i = 0; i < Files; i++)
+      files.push_back(new testing_support::MemFile(("f" + std::to_string(i)).c_str(), "x"));
+    try {
+      FailingAllocation failing(n);
+      ft::offerFiles(&probe.upload(), &files);
+      break;
+    } catch (const std::bad_alloc&) {
+    }
+    if (probe.upload().currentShareId() == id)
+      continue;
+    abandoned++;
+    // Withdrawn by the write cycle, never by the offer itself.
+    EXPECT_EQ(probe.written, probe.end.pipeOut.length()) << n;
+    EXPECT_TRUE(probe.woken) << n;
+    EXPECT_EQ(Lines{"shareCtrl " + std::to_string(id) + " 1 0"}, probe.sent()) << n;
+  }
+  EXPECT_GT(abandoned, 0);
 }

@@ -8,20 +8,31 @@
 
 namespace os {
 
-DirIterator::DirIterator(const char* directory, const char* pattern)
-    : DirIterator(directory, pattern, osVersion().is9x() ? Ansi : Wide) {}
+FindCalls& FindCalls::system() {
+  static FindCalls calls;
+  return calls;
+}
 
-DirIterator::DirIterator(const char* directory, const char* pattern, Form form)
-    : form_(form), first_(true), search_(INVALID_HANDLE_VALUE), findW_(), findA_(),
-      directory_(directory), name_(nullptr) {
+DirIterator::DirIterator(const char* directory, const char* pattern, FindCalls& calls)
+    : DirIterator(directory, pattern, osVersion().is9x() ? Ansi : Wide, calls) {}
+
+DirIterator::DirIterator(const char* directory, const char* pattern, Form form,
+                         FindCalls& calls)
+    : calls_(calls), form_(form), first_(true), search_(INVALID_HANDLE_VALUE), startError_(0),
+      findW_(), findA_(), directory_(directory), name_(nullptr) {
   plat::DString spec;
   spec.appendf("%s\\%s", directory, pattern);
   plat::WString wspec(spec.c_str());
   if (form_ == Wide) {
-    search_ = FindFirstFileW(wspec.c_str(), &findW_);
+    search_ = calls_.firstW(wspec.c_str(), &findW_);
   } else {
     plat::String aspec = plat::String::adopt(plat::W2MB(wspec.c_str(), CP_ACP));
-    search_ = FindFirstFileA(aspec.c_str(), &findA_);
+    search_ = calls_.firstA(aspec.c_str(), &findA_);
+  }
+  if (search_ == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND && err != ERROR_NO_MORE_FILES)
+      startError_ = err;
   }
 }
 
@@ -37,7 +48,7 @@ bool DirIterator::advance() {
     first_ = false;
     return true;
   }
-  BOOL found = form_ == Wide ? FindNextFileW(search_, &findW_) : FindNextFileA(search_, &findA_);
+  BOOL found = form_ == Wide ? calls_.nextW(search_, &findW_) : calls_.nextA(search_, &findA_);
   if (found)
     return true;
   DWORD err = GetLastError();

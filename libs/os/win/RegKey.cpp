@@ -228,14 +228,18 @@ const char* RegKey::enumValue(int index) {
   return valueName_.c_str();
 }
 
+// A system without reflection (32-bit Windows; Wine, whose call is a stub)
+// answers "not implemented": as where the call is missing, there is
+// nothing to switch on.
 bool RegKey::isReflected() const {
   bool reflected = true;
   if (queryReflection().isValid()) {
     BOOL disabled = FALSE;
     LONG result = queryReflection().get()(key_, &disabled);
-    if (result != ERROR_SUCCESS)
+    if (result == ERROR_SUCCESS)
+      reflected = !disabled;
+    else if (result != ERROR_CALL_NOT_IMPLEMENTED)
       throw plat::SystemException("isReflected", (int)result);
-    reflected = !disabled;
   }
   vlog.write(100, "isReflected %x: %s", h32(key_), reflected ? "yes" : "no");
   return reflected;

@@ -1,7 +1,8 @@
 // One open registry key with UTF-8 names and values. The access mask keeps
 // the registry-view bits given at construction; both view bits together ask
 // for the native view with registry reflection switched on, so they are
-// taken out of every open and create and reflection is enabled afterwards.
+// taken out of every open and create and reflection is enabled afterwards
+// (where the system has none, as under Wine, there is nothing to enable).
 #pragma once
 
 #include "plat/String.h"

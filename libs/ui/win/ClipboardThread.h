@@ -27,10 +27,12 @@ namespace clipboard {
 
 class Thread;
 
-// The clipboard could not be opened (another program holds it): the check
-// is tried again a little later.
+// The clipboard cannot be read as it stands (another program holds it
+// open, or it changed while it was read): the check is tried again a
+// little later. what names the step that met it.
 struct OpenClipboardFail : plat::SystemException {
-  explicit OpenClipboardFail(int code) : plat::SystemException("OpenClipboard", code) {}
+  explicit OpenClipboardFail(int code, const char* what = "OpenClipboard")
+      : plat::SystemException(what, code) {}
 };
 
 class ContentHandler {

@@ -8,6 +8,8 @@
 #include "rdr/InStream.h"
 #include "testing/EventPump.h"
 
+#include <windows.h>
+
 #include <string>
 
 namespace testing_support {
@@ -36,9 +38,12 @@ inline bool takeAvailable(rdr::InStream& in, Drained* out) {
   return false;
 }
 
+// Only what the stream's wake-ups brought in time counts: a read once the
+// time is up would find an end or a failure that nobody was told of.
 inline Drained drain(rdr::InStream& in, int deadlineMs = 20000) {
   Drained out;
-  pumpUntil([&] { return takeAvailable(in, &out); }, deadlineMs);
+  ULONGLONG deadline = GetTickCount64() + (ULONGLONG)deadlineMs;
+  pumpUntil([&] { return GetTickCount64() < deadline && takeAvailable(in, &out); }, deadlineMs);
   return out;
 }
 

@@ -2,6 +2,8 @@
 #include "plat/TimerManager.h"
 #include "rdr/BufferedInStream.h"
 #include "StreamDrain.h"
+#include "testing/FailingAllocation.h"
+#include "testing/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +103,11 @@ TEST_F(ThreadedTest, ReadsASlowSourceAheadInOrder) {
 
 TEST_F(ThreadedTest, AnEmptySourceEndsOnTheFirstReadAfterTheReaderFinished) {
   auto in = open(new SlowSource("", 1, 0));
-  auto got = drain(*in);
-  EXPECT_TRUE(got.ended);
-  EXPECT_EQ("", got.data);
+  // The end wakes the upload: only then is the reader known to have
+  // finished, and nothing has been read yet.
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return record.wakes > 0; },
+                                         testing_support::LongWaitMs));
+  EXPECT_THROW(in->check(false, 1), rdr::EndOfStream);
 }
 
 TEST_F(ThreadedTest, AFailingSourceIsNotTakenForAShortFile) {
@@ -112,6 +116,27 @@ TEST_F(ThreadedTest, AFailingSourceIsNotTakenForAShortFile) {
   EXPECT_FALSE(got.ended);
   EXPECT_EQ("abc", got.data);
   EXPECT_EQ("disk on fire", got.failure);
+}
+
+TEST_F(ThreadedTest, AFailureReachesTheUploadWhateverStoringItWouldAllocate) {
+  // Once the source has failed, the reading thread's n-th allocation fails
+  // too, for every n that the way to the upload reaches.
+  for (long n = 0;; n++) {
+    ASSERT_LT(n, 1000) << "the reading thread never stopped allocating";
+    long failedBefore = testing_support::allocationsFailed();
+    auto in = open(new SlowSource("abc", 2, 0, [n] {
+      testing_support::failAllocation(n);
+      throw plat::Exception("disk on fire");
+    }));
+    auto got = drain(*in);
+    EXPECT_EQ("abc", got.data) << n;
+    ASSERT_EQ("disk on fire", got.failure)
+        << (got.ended ? "a cut-short file taken for a whole one" : "the upload heard nothing")
+        << ", allocation " << n;
+    in.reset();
+    if (testing_support::allocationsFailed() == failedBefore)
+      break;
+  }
 }
 
 TEST_F(ThreadedTest, WhateverTheSourceThrowsFailsTheStream) {

@@ -7,13 +7,16 @@
 #include "../SampleBook.h"
 #include "ledrow/app/Parameters.h"
 #include "ledrow/app/win/MainDialog.h"
+#include "ledrow/app/win/Resources.h"
 #include "ledrow/book/TreeLeaf.h"
 #include "ledrow/app/win/SettingsKey.h"
 #include "ledrow/passwords/Parameters.h"
 #include "plat/TimerManager.h"
 #include "plat/win/AppInit.h"
 #include "plat/win/EventManager.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/TempDir.h"
+#include "testing/WindowInput.h"
 
 #include <string>
 
@@ -73,6 +76,20 @@ inline void pump(int ms) {
     }
     Sleep(10);
   }
+}
+
+// A password prompt given a wrong guess and OK: what it says then, read
+// once its text has changed (empty when the prompt took the guess and
+// closed).
+inline std::wstring refusalOf(HWND prompt, const wchar_t* guess) {
+  HWND said = GetDlgItem(prompt, IDC_PASSWORD_PROMPT);
+  std::wstring before = testing_support::windowText(said);
+  SetDlgItemTextW(prompt, IDC_PASSWORD, guess);
+  testing_support::clickButton(prompt, IDOK);
+  std::wstring now = before;
+  testing_support::waitUntil([&] { return (now = testing_support::windowText(said)) != before; },
+                             testing_support::LongWaitMs);
+  return now;
 }
 
 inline bool exists(const std::string& path) {

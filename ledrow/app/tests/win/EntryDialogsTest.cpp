@@ -158,10 +158,7 @@ TEST(EntryProperties, ProtectedEntriesStayProtected) {
   std::wstring refusal;
   bool protectShown = false;
   book.helper.expect(L"Enter Master Password", [&](HWND prompt) {
-    SetDlgItemTextW(prompt, IDC_PASSWORD, L"wrong");
-    clickButton(prompt, IDOK);
-    Sleep(200);
-    refusal = windowText(GetDlgItem(prompt, IDC_PASSWORD_PROMPT));
+    refusal = refusalOf(prompt, L"wrong");
     SetDlgItemTextW(prompt, IDC_PASSWORD, wide(Master).c_str());
     clickButton(prompt, IDOK);
   });

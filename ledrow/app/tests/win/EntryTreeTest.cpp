@@ -328,10 +328,7 @@ TEST(EntryTree, ExportAndImportWithAndWithoutAPassword) {
   t.dialog.loadTree();
   std::wstring refusal;
   t.helper.expect(L"Enter Import Password", [&](HWND prompt) {
-    SetDlgItemTextW(prompt, 1011, L"wrong");
-    testing_support::clickButton(prompt, IDOK);
-    Sleep(200);
-    refusal = testing_support::windowText(GetDlgItem(prompt, 1010));
+    refusal = refusalOf(prompt, L"wrong");
     SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
     testing_support::clickButton(prompt, IDOK);
   });
@@ -407,6 +404,6 @@ TEST(EntryTree, AnUpgradeThatFailsSaysSoOnce) {
   t.answer(IDOK);
   t.dialog.upgradeEntries();
   pump(500);
-  EXPECT_EQ(0u, t.said.find(L"Unable to upgrade 1 of the entries")) << utf8(t.said);
+  EXPECT_EQ(0u, t.said.find(L"Unable to upgrade an entry: ")) << utf8(t.said);
   EXPECT_TRUE(t.helper.problems().empty()) << "a second box";
 }

@@ -10,6 +10,7 @@
 #include "plat/String.h"
 #include "rdr/MemOutStream.h"
 #include "testing/ModalHelper.h"
+#include "testing/RecordingLogger.h"
 #include "testing/WindowInput.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,7 @@ TEST_F(LaunchTest, PlainEntryStartsTheViewerOnItsFile) {
 TEST_F(LaunchTest, ProtectedEntryHandsItsPasswordThroughTheViewersInput) {
   ModalHelper helper;
   helper.expect(L"Enter Master Password", [](HWND prompt) {
-    SetDlgItemTextW(prompt, 1011, L"wrong guess");
-    testing_support::clickButton(prompt, IDOK);
-    for (int i = 0; i < 100 && testing_support::windowText(GetDlgItem(prompt, 1010)) !=
-                                   L"Incorrect password.";
-         i++)
-      Sleep(20);
-    EXPECT_EQ(L"Incorrect password.", testing_support::windowText(GetDlgItem(prompt, 1010)));
+    EXPECT_EQ(L"Incorrect password.", refusalOf(prompt, L"wrong guess"));
     SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
     testing_support::clickButton(prompt, IDOK);
   });
@@ -90,14 +85,19 @@ TEST_F(LaunchTest, EmptyProtectedPasswordStillComesThroughAPipe) {
   EXPECT_NE(std::string::npos, got.find("\nstdin: \nend of file: yes\n")) << got;
 }
 
+// Whether a viewer starts is known once the launch returns: the launcher
+// logs each start before it is made.
 TEST_F(LaunchTest, CancelledPromptLaunchesWithoutAndCorruptEntryNotAtAll) {
+  RecordingLogger log;
+  log.attach("ViewerLauncher:record:30");
   ModalHelper helper;
   helper.expect(L"Enter Master Password", ModalHelper::dismiss);
   window->dialog().launchEntry(entry("Build farm"));
+  EXPECT_TRUE(log.hasPrefix("ViewerLauncher: starting " + inQuotes(utf8(standinPath()))));
   EXPECT_EQ(expectedStart() + " -config " + inQuotes(scene.path("Build farm.kiv")) +
                 "\nstdin: none\nend of file: no\n",
             launched());
-  DeleteFileW(wide(record).c_str());
+  log.clear();
 
   // Signed under another master password: it does not open with ours.
   sample::writeEntry(scene.path("Stranger.kiv"), "stranger.example", "x", "pw", "not ours");
@@ -113,7 +113,7 @@ TEST_F(LaunchTest, CancelledPromptLaunchesWithoutAndCorruptEntryNotAtAll) {
   });
   window->dialog().launchEntry(entry("Stranger"));
   EXPECT_EQ(L"That address book entry appears to be corrupt.", said);
-  EXPECT_EQ("", waitForRecord(record, 500));
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 
   // Ours, but changed after it was signed: the box says it could not be
   // verified, and its password goes nowhere.
@@ -135,7 +135,7 @@ TEST_F(LaunchTest, CancelledPromptLaunchesWithoutAndCorruptEntryNotAtAll) {
   });
   window->dialog().launchEntry(entry("Changed"));
   EXPECT_EQ(wide(UnverifiedEntryText), said);
-  EXPECT_EQ("", waitForRecord(record, 500));
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
 TEST_F(LaunchTest, MissingViewerIsReported) {

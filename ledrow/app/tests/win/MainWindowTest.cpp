@@ -9,6 +9,7 @@
 #include "ledrow/book/TreeLeaf.h"
 #include "plat/Configuration.h"
 #include "plat/String.h"
+#include "testing/EventPump.h"
 #include "testing/ModalHelper.h"
 #include "testing/WindowInput.h"
 #include "ui/win/HandlerFailure.h"
@@ -151,6 +152,7 @@ TEST(MainWindow, ConnectionsWaitWhileALaunchHoldsTheBook) {
 
   LRESULT answers[2] = {};
   bool addedDuringPrompt = true;
+  size_t waiting = 0;
   ModalHelper helper;
   helper.expect(L"Enter Master Password", [&](HWND prompt) {
     for (LRESULT& answer : answers) {
@@ -158,7 +160,16 @@ TEST(MainWindow, ConnectionsWaitWhileALaunchHoldsTheBook) {
       COPYDATASTRUCT data = {0, (DWORD)text.size() + 1, &text[0]};
       answer = SendMessageW(window.getHandle(), WM_COPYDATA, 0, (LPARAM)&data);
     }
-    Sleep(200);
+    // The window's thread has done with both (they are answered before
+    // they are queued: a message sent after them comes back only then),
+    // and with whatever it posted meanwhile (a key posted after it comes
+    // to the prompt only then).
+    SendMessageW(window.getHandle(), WM_NULL, 0, 0);
+    HWND box = GetDlgItem(prompt, IDC_PASSWORD);
+    PostMessageW(box, WM_CHAR, 'x', 0);
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return testing_support::windowText(box) == L"x"; }, testing_support::LongWaitMs));
+    waiting = window.dialog().idleWork().queuedConnections();
     addedDuringPrompt = GetFileAttributesW(wide(added).c_str()) != INVALID_FILE_ATTRIBUTES;
     SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
     testing_support::clickButton(prompt, IDOK);
@@ -167,15 +178,15 @@ TEST(MainWindow, ConnectionsWaitWhileALaunchHoldsTheBook) {
   EXPECT_EQ(1, answers[0]);
   EXPECT_EQ(1, answers[1]);
   EXPECT_FALSE(addedDuringPrompt);
+  EXPECT_EQ(2u, waiting);
   EXPECT_NE(std::string::npos,
             waitForRecord(record, 10000).find(inQuotes(scene.path("Office\\Servers\\Mail server.kiv"))));
 
   // Both arrive, in turn, once the book is free.
-  pump(500);
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(wide(added).c_str()));
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES,
-            GetFileAttributesW(wide(scene.path("files.example-1 (1).kiv")).c_str()));
-  EXPECT_EQ(L"9 entries", statusText(window, 0));
+  EXPECT_TRUE(testing_support::pumpUntil(
+      [&] { return statusText(window, 0) == L"9 entries"; }, testing_support::LongWaitMs));
+  EXPECT_TRUE(exists(added));
+  EXPECT_TRUE(exists(scene.path("files.example-1 (1).kiv")));
   SetEnvironmentVariableW(L"KIV_VIEWER_RECORD", nullptr);
 }
 

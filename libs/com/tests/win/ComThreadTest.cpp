@@ -1,6 +1,7 @@
 #include "Probe.h"
 #include "com/win/ComThread.h"
 #include "os/win/OleInitialiser.h"
+#include "testing/RecordingLogger.h"
 #include "testing/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
@@ -13,29 +14,42 @@
 
 typedef com::ComObject<Probe> ProbeObject;
 
+using testing_support::LongWaitMs;
+using testing_support::waitUntil;
+
 namespace {
 
 struct Apartment : testing::Test {
+  Apartment() { log.attach("ComObjectImpl:record:110"); }
+
   // The thread that destroyed the probe, once it has ended.
   void expectDestroyedOnItsThreadWhichEnds() {
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(record.gone, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(record.gone, LongWaitMs));
     EXPECT_EQ(1, record.destroyed);
     DWORD thread = record.destroyThread;
     EXPECT_NE(GetCurrentThreadId(), thread);
     HANDLE handle = OpenThread(SYNCHRONIZE, FALSE, thread);
     if (handle) { // otherwise it has ended already
-      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(handle, 10000));
+      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(handle, LongWaitMs));
       CloseHandle(handle);
     }
   }
 
-  // Drops a reference held back by the test once the apartment thread is
-  // surely asleep in its message loop, where only a wake-up moves it.
-  static void releaseLater(IUnknown* object) {
-    Sleep(300);
+  // Drops a reference held back by the test once the apartment thread
+  // waits in its message loop, where only a wake-up moves it.
+  void releaseWhenWaiting(IUnknown* object) {
+    EXPECT_TRUE(waitUntil([&] { return log.hasPrefix("ComObjectImpl: waiting for a message"); },
+                          LongWaitMs));
     object->Release();
   }
+  // Once a thread whose object is gone waits for the next one.
+  void awaitIdleThread() {
+    EXPECT_TRUE(waitUntil([&] { return log.has("ComObjectImpl: waiting for a next object"); },
+                          LongWaitMs));
+    log.clear();
+  }
 
+  RecordingLogger log;
   os::OleInitialiser ole;
   ProbeRecord record;
 };
@@ -112,7 +126,7 @@ TEST_F(Apartment, FailedMarshalStillEndsTheThread) {
   } catch (const plat::SystemException& e) {
     EXPECT_EQ(0, strncmp(e.str(), "CoMarshalInterThreadInterfaceInStream: ", 39)) << e.str();
   }
-  releaseLater(static_cast<IEnumString*>(object));
+  releaseWhenWaiting(static_cast<IEnumString*>(object));
   expectDestroyedOnItsThreadWhichEnds();
 }
 
@@ -126,7 +140,7 @@ TEST_F(Apartment, ApartmentThatCannotStartAnswersAndEnds) {
     EXPECT_EQ(E_OUTOFMEMORY, (HRESULT)e.err);
     EXPECT_EQ(0, strncmp(e.str(), "OleInitialize: ", 15)) << e.str();
   }
-  releaseLater(static_cast<IEnumString*>(object));
+  releaseWhenWaiting(static_cast<IEnumString*>(object));
   expectDestroyedOnItsThreadWhichEnds();
 }
 
@@ -136,7 +150,7 @@ TEST_F(Apartment, ApartmentWhoseStartThrowsAnythingAnswersAndEnds) {
   com::ComThread* thread =
       new ThrowingThread(object, static_cast<IEnumString*>(object), IID_IEnumString);
   std::string thrown;
-  ASSERT_TRUE(testing_support::returnsWithin(10000, [&] {
+  ASSERT_TRUE(testing_support::returnsWithin(LongWaitMs, [&] {
     try {
       thread->marshal();
     } catch (const std::runtime_error& e) {
@@ -144,7 +158,7 @@ TEST_F(Apartment, ApartmentWhoseStartThrowsAnythingAnswersAndEnds) {
     }
   })) << "the caller waits for ever";
   EXPECT_EQ("no apartment", thrown);
-  releaseLater(static_cast<IEnumString*>(object));
+  releaseWhenWaiting(static_cast<IEnumString*>(object));
   expectDestroyedOnItsThreadWhichEnds();
 }
 
@@ -165,17 +179,16 @@ TEST_F(Apartment, ReusedThreadReportsItsOwnFailedMarshal) {
   ASSERT_TRUE(FAILED(unmarshallable));
   ASSERT_NE(E_FAIL, unmarshallable);
   static_cast<IEnumString*>(first)->Release();
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(record.gone, 10000));
-  // Time for the thread to go back to waiting.
-  Sleep(300);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(record.gone, LongWaitMs));
+  awaitIdleThread();
 
   ProbeRecord secondRecord, thirdRecord;
   ProbeObject* second = new ProbeObject(&secondRecord);
   ProbeObject* third = new ProbeObject(&thirdRecord);
   com::ComThread* next = nullptr;
   ReleaseHook hook(static_cast<IEnumString*>(second), [&] {
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(secondRecord.gone, 10000));
-    Sleep(300);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(secondRecord.gone, LongWaitMs));
+    awaitIdleThread();
     next = com::ComThread::forObject(third, static_cast<IEnumString*>(third), IID_IEnumString);
   });
   com::ComThread* reused = com::ComThread::forObject(second, &hook, IID_IUnmarshallable);
@@ -196,7 +209,7 @@ TEST_F(Apartment, ReusedThreadReportsItsOwnFailedMarshal) {
   ASSERT_EQ(S_OK, remote->Next(1, &answer, nullptr));
   CoTaskMemFree(answer);
   remote->Release();
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thirdRecord.gone, 10000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thirdRecord.gone, LongWaitMs));
   EXPECT_EQ(1, secondRecord.destroyed);
   EXPECT_EQ(1, thirdRecord.destroyed);
 }

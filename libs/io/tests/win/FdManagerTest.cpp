@@ -6,7 +6,10 @@
 #include "rdr/Exception.h"
 #include "rdr/win/FdInStream.h"
 #include "rdr/win/FdOutStream.h"
+#include "testing/ReturnsWithin.h"
 #include "win/IoLoop.h"
+
+#include <iphlpapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +18,54 @@
 #include <thread>
 
 using namespace io_testing;
+using testing_support::LongWaitMs;
 
 namespace {
+
+uint64_t count(const char* name) {
+  plat::CallCounter* counter = plat::CallCounter::find(name);
+  return counter ? counter->value() : 0;
+}
+
+// The loop has gone to wait again (its block handlers ran: output that
+// waits for room has its stall timer), running the thread's timers on the
+// way; it waits no longer than each timer.
+bool loopWaited(int times) {
+  plat::TimerManager* timers = plat::TimerManager::instance();
+  uint64_t until = count("loop.wait") + times;
+  return testing_support::pumpStepping(
+      [&] {
+        timers->processTimers();
+        return false;
+      },
+      [&] { return count("loop.wait") >= until; }, LongWaitMs);
+}
+
+// The peer's close (and all it sent before) has come to the io's socket:
+// the connection waits for this end's close.
+bool peerCloseArrived(io::FdIo* io) {
+  sockaddr_in self = {}, peer = {};
+  int length = sizeof(self);
+  getsockname(io->fd(), (sockaddr*)&self, &length);
+  length = sizeof(peer);
+  getpeername(io->fd(), (sockaddr*)&peer, &length);
+  return testing_support::waitUntil(
+      [&] {
+        std::vector<char> buffer(64 * 1024);
+        ULONG size = (ULONG)buffer.size();
+        if (GetTcpTable((MIB_TCPTABLE*)buffer.data(), &size, FALSE) != NO_ERROR)
+          return false;
+        const MIB_TCPTABLE* table = (const MIB_TCPTABLE*)buffer.data();
+        for (DWORD i = 0; i < table->dwNumEntries; i++) {
+          const MIB_TCPROW& row = table->table[i];
+          if ((u_short)row.dwLocalPort == self.sin_port &&
+              (u_short)row.dwRemotePort == peer.sin_port)
+            return row.dwState == MIB_TCP_STATE_CLOSE_WAIT;
+        }
+        return false;
+      },
+      LongWaitMs);
+}
 
 // Two ends of a loopback connection: client made by a blocking connect and
 // not registered, server accepted.
@@ -143,7 +192,8 @@ TEST_F(FdPair, ShutdownTwiceCleansUpOnce) {
   server->shutdown(false, true);
   server->shutdown(true, true);
   ASSERT_TRUE(pumpUntil([&] { return handler.closedCount > 0; }));
-  testing_support::pumpFor(200);
+  // Whatever is still on the manager's lists runs now.
+  winsock.dispatch();
   EXPECT_EQ(1, handler.closedCount);
 
   // The io is gone: the client sees the end of the stream.
@@ -160,7 +210,7 @@ TEST_F(FdPair, PeerClosingWhileIdleReachesTheHandler) {
     }
   };
   server->setHandler(&handler, true);
-  testing_support::pumpFor(100); // idle: the first writable has come and gone
+  ASSERT_TRUE(pumpUntil([&] { return !handler.seen.empty(); })); // idle: the first writable went
   delete client;
   client = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
@@ -189,7 +239,7 @@ TEST_F(FdPair, ReselectingStillNoticesAPeerCloseThatCameMeanwhile) {
   server->setHandler(&handler, true); // found writable at once
   delete client;
   client = nullptr;
-  Sleep(200);
+  ASSERT_TRUE(peerCloseArrived(server));
   manager.dispatch(); // writable: write is no longer watched
   manager.dispatch();
   EXPECT_EQ((std::vector<std::string>{"rw", "r", ""}), selector.masks);
@@ -236,7 +286,7 @@ TEST_F(FdPair, OutputEmptiedOutsideTheManagerIsNotClosedAsStalled) {
   server->setHandler(&handler, true);
   Watchdog watchdog(client->fd(), 30000);
   stallServerOutput(4);
-  testing_support::pumpFor(100); // the thread sleeps: the stall timer runs
+  ASSERT_TRUE(loopWaited(1)); // the thread sleeps: the stall timer runs
   while (server->outStream().hasPending())
     ASSERT_TRUE(flushOutsideTheManager());
 
@@ -284,19 +334,18 @@ TEST_F(FdPair, LazyFlushTimeoutBeyondIntMillisecondsStillWaits) {
   server->setHandler(&handler, true);
   Watchdog watchdog(client->fd(), 20000);
   stallServerOutput();
-  testing_support::pumpFor(1500);
+  // Once the output waits, its stall timer runs; in passes that run the
+  // timers, one due at once (as a time-out past an int would make it)
+  // would close the connection.
+  ASSERT_TRUE(loopWaited(3));
   EXPECT_EQ(0, handler.closedCount);
+  EXPECT_GT(timers.timeUntilNext(), 24 * 3600 * 1000);
   server->shutdown(false, true);
   ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
   EXPECT_FALSE(watchdog.fired());
 }
 
 namespace {
-
-uint64_t count(const char* name) {
-  plat::CallCounter* counter = plat::CallCounter::find(name);
-  return counter ? counter->value() : 0;
-}
 
 // What the unregistered client end has received, waiting up to ms for
 // length bytes.
@@ -393,7 +442,7 @@ TEST_F(FdPair, APeerCloseReportedWithDataIsReadToTheEnd) {
   client->outStream().flush();
   delete client;
   client = nullptr;
-  Sleep(200); // both are in before the server looks
+  ASSERT_TRUE(peerCloseArrived(server)); // both are in before the server looks
   server->setHandler(&handler, true);
   EXPECT_TRUE(pumpUntil([&] { return ended; }, 3000));
 }
@@ -487,7 +536,8 @@ TEST_F(FdPair, SocketsWinsockCannotAskFailAloneAndTheOthersAreServed) {
 // for room fails, and the io is closed instead.
 TEST_F(FdPair, RefusedOutputOfASocketThatHasGoneClosesItsIo) {
   server->setHandler(&handler, true);
-  testing_support::pumpFor(100); // writable once: room is no longer watched
+  // Writable once: room is no longer watched.
+  ASSERT_TRUE(pumpUntil([&] { return !handler.seen.empty(); }));
   stallServerOutput();
   closesocket(server->fd());
   EXPECT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));

@@ -60,6 +60,12 @@ TEST_F(Directory, PatternAndMissingDirectory) {
   DirIterator txt(dir.path().c_str(), "*.txt");
   EXPECT_STREQ("a.txt", txt.next());
   EXPECT_EQ(nullptr, txt.next());
+  // Nothing that matches is an empty listing; a folder that is not there
+  // cannot be listed.
+  DirIterator nothing(dir.path().c_str(), "*.none");
+  EXPECT_EQ(nullptr, nothing.next());
+  EXPECT_EQ(0u, nothing.startError());
   DirIterator none(dir.file("nowhere").c_str(), "*");
   EXPECT_EQ(nullptr, none.next());
+  EXPECT_NE(0u, none.startError());
 }

@@ -212,20 +212,29 @@ TEST_F(Registry, KeyThatGoesAwayStillEnds) {
   EXPECT_EQ(logged, log.lines.size());
 }
 
-TEST_F(Registry, ReflectionQueryIsLoggedOrReportsTheStub) {
+// The answer is logged. A system without reflection (Wine, whose call is a
+// stub that answers "not implemented") counts as reflecting: a key of both
+// views still opens and is made there, with nothing to switch on.
+TEST_F(Registry, ReflectionIsLoggedAndKeysOfBothViewsOpenEvenWithoutIt) {
   RecordingLogger log;
   log.attach("Registry:record:100");
-  char expected[64];
-  try {
-    bool reflected = key.isReflected();
-    snprintf(expected, sizeof(expected), "Registry: isReflected %x: %s",
-             (unsigned)(uintptr_t)key.handle(), reflected ? "yes" : "no");
-    EXPECT_TRUE(log.has(expected));
-  } catch (const plat::SystemException& e) {
-    // Wine's RegQueryReflectionKey is a stub that answers "not implemented".
-    EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED, e.err);
-    EXPECT_EQ(0, strncmp(e.str(), "isReflected: ", 13));
-  }
+  auto answered = [&](const RegKey& k) {
+    char line[64];
+    snprintf(line, sizeof(line), "Registry: isReflected %x: ", (unsigned)(uintptr_t)k.handle());
+    return log.has(std::string(line) + "yes") || log.has(std::string(line) + "no");
+  };
+  key.isReflected();
+  EXPECT_TRUE(answered(key));
+
+  RegKey opened(HKEY_CURRENT_USER, RegKey::BothViews);
+  EXPECT_TRUE(answered(opened));
+  RegKey made;
+  made.createKey(opened, (std::string(path.begin(), path.end()) + "\\both").c_str());
+  EXPECT_TRUE(answered(made));
+  made.setString("v", "1");
+  RegKey reader;
+  reader.openKey(key, "both", true);
+  EXPECT_STREQ("1", plat::String::adopt(reader.getValue("v")).c_str());
 }
 
 TEST_F(Registry, OpenExistingKeysReadOnlyOrNot) {

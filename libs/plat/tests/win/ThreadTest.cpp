@@ -1,5 +1,6 @@
 #include "plat/LogWriter.h"
 #include "plat/win/Thread.h"
+#include "testing/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <regex>
 
 using namespace plat;
+using testing_support::LongWaitMs;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -83,8 +86,7 @@ TEST_F(Logging, LifeCycleOfAJoinedThread) {
     Counter t("Counter");
     t.start();
     t.start(); // a second start does nothing
-    while (t.getState() != Thread::Finished)
-      Sleep(5);
+    ASSERT_TRUE(waitUntil([&] { return t.getState() == Thread::Finished; }, LongWaitMs));
     t.join();
     EXPECT_EQ(1, t.runs.load());
     t.join();
@@ -150,10 +152,14 @@ TEST_F(Logging, DetachRunningThreadDeletesItselfAfterStopping) {
   w->detach();
   EXPECT_FALSE(finished.load());
   SetEvent(gate.go);
-  for (int i = 0; i < 500 && !finished; i++)
-    Sleep(10);
+  // Deleted by itself: its destructor's last line is "destroyed".
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        std::vector<std::string> s = steps.stepsOf("Waiter");
+        return !s.empty() && s.back() == "destroyed";
+      },
+      LongWaitMs));
   EXPECT_TRUE(finished.load());
-  Sleep(50);
   std::vector<std::string> s = steps.stepsOf("Waiter");
   // "started" is logged by the new thread and may come before or after "detach".
   s.erase(std::remove(s.begin(), s.end(), "started"), s.end());
@@ -168,8 +174,7 @@ TEST_F(Logging, DetachFinishedThreadDeletesAtOnce) {
   Waiter* w = new Waiter(gate, finished);
   SetEvent(gate.go);
   w->start();
-  while (w->getState() != Thread::Finished)
-    Sleep(5);
+  ASSERT_TRUE(waitUntil([&] { return w->getState() == Thread::Finished; }, LongWaitMs));
   w->detach();
   EXPECT_TRUE(finished.load());
 }
@@ -201,5 +206,5 @@ TEST(Condition, WaitTimesOutAndSignalWakes) {
     }
   } s(m, c);
   s.start();
-  EXPECT_TRUE(c.wait(10000));
+  EXPECT_TRUE(c.wait(LongWaitMs));
 }

@@ -7,6 +7,7 @@
 #include "testing/ClipboardText.h"
 #include "testing/RecordingLogger.h"
 #include "testing/RefusedWindows.h"
+#include "testing/ReturnsWithin.h"
 #include "ui/win/ClipboardThread.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,10 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using testing_support::LongWaitMs;
+using testing_support::waitUntil;
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-  ULONGLONG deadline = GetTickCount64() + (ULONGLONG)ms;
-  while (!done()) {
-    if (GetTickCount64() > deadline)
-      return false;
-    Sleep(5);
-  }
-  return true;
-}
+namespace {
 
 // What the handlers saw, from the watcher's thread.
 struct Seen {
@@ -48,8 +42,8 @@ struct Seen {
     plat::Lock l(lock);
     return calls.at(i);
   }
-  bool waitCalls(size_t n, int ms = 5000) {
-    return waitFor([&] { return count() >= n; }, ms);
+  bool waitCalls(size_t n, int ms = LongWaitMs) {
+    return waitUntil([&] { return count() >= n; }, ms);
   }
 };
 
@@ -87,9 +81,11 @@ std::function<bool(int)> always(bool taken) {
 }
 
 struct Watching : testing::Test {
+  RecordingLogger log;
   Seen seen;
   ui::clipboard::Thread* watcher = nullptr;
 
+  Watching() { log.attach("ClipboardThread:record:100"); }
   ~Watching() override {
     if (watcher) {
       EXPECT_TRUE(watcher->stop(10000));
@@ -98,11 +94,21 @@ struct Watching : testing::Test {
   void start(int flags = 0) {
     watcher = new ui::clipboard::Thread(flags);
   }
+  // Started, and told of changes from now on.
   void run() {
     watcher->start();
-    ASSERT_TRUE(waitFor([&] { return watcher->window() != nullptr; }, 5000));
-    // Joined once the window is: wait until a change would be seen.
-    Sleep(200);
+    ASSERT_TRUE(waitUntil(
+        [&] { return log.hasPrefix("ClipboardThread: Registered clipboard handler"); },
+        LongWaitMs));
+    handled();
+  }
+  // The watcher has handled every change it was told of before: the system
+  // tells of them with sent messages, and one sent after them comes back
+  // once they are done.
+  void handled() {
+    DWORD_PTR result;
+    ASSERT_TRUE(SendMessageTimeoutW(watcher->window(), WM_NULL, 0, 0, SMTO_NORMAL, LongWaitMs,
+                                    &result));
   }
 };
 
@@ -119,7 +125,7 @@ TEST_F(Watching, EachChangeGoesToTheHandlersInOrderUntilOneTakesIt) {
 
   ASSERT_TRUE(testing_support::putClipboardText(L"first"));
   ASSERT_TRUE(seen.waitCalls(2));
-  Sleep(100);
+  handled();
   ASSERT_EQ(2u, seen.count());
   EXPECT_EQ(1, seen.call(0).handler);
   EXPECT_EQ(2, seen.call(1).handler);
@@ -128,7 +134,7 @@ TEST_F(Watching, EachChangeGoesToTheHandlersInOrderUntilOneTakesIt) {
   ASSERT_TRUE(testing_support::putClipboardText(L"second"));
   ASSERT_TRUE(seen.waitCalls(5));
   EXPECT_EQ(3, seen.call(4).handler);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watcher->unclaimedEvent(), 2000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watcher->unclaimedEvent(), LongWaitMs));
 }
 
 TEST_F(Watching, ABusyClipboardIsAskedAgainALittleLater) {
@@ -170,7 +176,7 @@ public:
   HungViewer() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
                  quit_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
                  thread_([this] { run(); }) {
-    waitFor([this] { return joined_.load(); }, 5000);
+    waitUntil([this] { return joined_.load(); }, LongWaitMs);
   }
   ~HungViewer() {
     SetEvent(release_);
@@ -219,7 +225,6 @@ private:
 } // namespace
 
 TEST_F(Watching, TheViewerChainIsJoinedPassedOnAndLeft) {
-  RecordingLogger log;
   log.attach("ClipboardThread:record:100,CustomWindow:record:0");
   HungViewer viewer;
   ASSERT_EQ(viewer.window(), GetClipboardViewer());
@@ -233,7 +238,7 @@ TEST_F(Watching, TheViewerChainIsJoinedPassedOnAndLeft) {
   // logged; the watcher goes on.
   ASSERT_TRUE(testing_support::putClipboardText(L"to a hung chain"));
   ASSERT_TRUE(seen.waitCalls(1));
-  EXPECT_TRUE(waitFor([&] { return log.hasPrefix("CustomWindow: message 0x308"); }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return log.hasPrefix("CustomWindow: message 0x308"); }, LongWaitMs));
   viewer.release();
   ASSERT_TRUE(testing_support::putClipboardText(L"to a live chain"));
   EXPECT_TRUE(seen.waitCalls(2));
@@ -248,7 +253,7 @@ TEST_F(Watching, AWatcherThatCannotMakeItsWindowEndsWithItsHandlersTold) {
   new Handler(watcher, &seen, 1, always(true));
   testing_support::RefusedWindows refused(watcher->getThreadId());
   watcher->start();
-  EXPECT_TRUE(waitFor([&] { return watcher->getState() == plat::Thread::Finished; }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return watcher->getState() == plat::Thread::Finished; }, LongWaitMs));
   EXPECT_EQ(1, seen.stopping);
   EXPECT_EQ(1, seen.deleted);
 }
