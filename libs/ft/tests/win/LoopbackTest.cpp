@@ -422,7 +422,6 @@ TEST_F(Loopback, WriteCyclesAskedForBeforeTheThreadWaitsRunBeforeTheWait) {
   int wakes = 0;
   for (const std::string& line : captured.lines)
     wakes += line.find("(FTSocketServer) set") != std::string::npos;
-  for (auto& l : captured.lines) printf("%s\n", l.c_str());
   EXPECT_EQ(0, wakes);
   share->release();
 }
