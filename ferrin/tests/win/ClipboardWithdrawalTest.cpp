@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace testing_support;
 using ferrin_test::ClipboardHolder;
@@ -58,13 +59,16 @@ struct ClipboardWithdrawal : testing::Test {
 
   // An older share withdrawn while another window holds the clipboard, and
   // the next copy's advertisement as the extension tells it: its marker
-  // cannot go on either, so the older share still waits to come off.
-  void newerAnnouncedWhileHeld(ClipboardHolder& holder) {
+  // cannot go on either, so the older share still waits to come off. The
+  // holder, still holding, is taken only once the older share is on.
+  std::unique_ptr<ClipboardHolder> newerAnnouncedWhileHeld() {
     uint32_t older = onClipboard("older");
-    EXPECT_TRUE(holder.holds());
+    auto holder = std::make_unique<ClipboardHolder>();
+    EXPECT_TRUE(holder->holds());
     EXPECT_TRUE(withdrawnWhileHeld(older));
     clipboard.sharePending(older + 1, 2);
     EXPECT_NE(-1, timers.timeUntilNext());
+    return holder;
   }
 
   // Runs the loop, timers too, until nothing waits for the clipboard.
@@ -89,13 +93,12 @@ TEST_F(ClipboardWithdrawal, ItComesOffOnceTheClipboardIsLetGo) {
 }
 
 TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
-  ClipboardHolder holder;
-  newerAnnouncedWhileHeld(holder);
+  std::unique_ptr<ClipboardHolder> holder = newerAnnouncedWhileHeld();
   // Its listing completes while the clipboard is still held: it waits to
   // go on instead, and goes on once the clipboard is let go.
   uint32_t newer = a.share({new MemFile("newer", "newer")}, 2);
   ASSERT_TRUE(step([&] { return b.currentShareId() == newer; }));
-  ASSERT_TRUE(holder.letGo());
+  ASSERT_TRUE(holder->letGo());
   EXPECT_TRUE(waitEnds());
   IDataObject* data = nullptr;
   ASSERT_EQ(S_OK, OleGetClipboard(&data));
@@ -108,9 +111,8 @@ TEST_F(ClipboardWithdrawal, ANewerShareEndsTheWaitAndStays) {
 
 TEST_F(ClipboardWithdrawal, ItComesOffThoughANewerSharesMarkerCouldNotGoOn) {
   // The newer share never becomes ready.
-  ClipboardHolder holder;
-  newerAnnouncedWhileHeld(holder);
-  ASSERT_TRUE(holder.letGo());
+  std::unique_ptr<ClipboardHolder> holder = newerAnnouncedWhileHeld();
+  ASSERT_TRUE(holder->letGo());
   EXPECT_TRUE(waitEnds());
   EXPECT_FALSE(IsClipboardFormatAvailable(ft::fileGroupDescriptorWFormat()));
 }
