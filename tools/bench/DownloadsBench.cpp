@@ -12,6 +12,8 @@
 // through; with the bar left alone the two rates are the same. The save
 // is half a GiB, some seconds, so that the machine's swings even out, and
 // the window thread's processor time during it is printed.
+#include "Median.h"
+
 #include "ferrin/win/DownloadsDialogProxy.h"
 #include "ferrin/win/DownloadsUI.h"
 #include "ft/ShareProxy.h"
@@ -281,12 +283,6 @@ double transfer(const std::string& contents, bool window, double* windowCpu = nu
 // while a busy machine moves the two by a few tenths at most.
 const double MostStepRatio = 1.5;
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main() {
@@ -323,7 +319,7 @@ int main() {
   };
   print(" (baseline)", Few, fewScroll, fewResize);
   print("", Listed, manyScroll, manyResize);
-  double scrollRatio = median(scrollRatios), resizeRatio = median(resizeRatios);
+  double scrollRatio = bench::median(scrollRatios), resizeRatio = bench::median(resizeRatios);
   bool responsive = scrollRatio <= MostStepRatio && resizeRatio <= MostStepRatio;
   printf("  %d rows / %d rows at the 90th percentile, median of %d alternated rounds: scroll "
          "%.2f (rounds %.2f to %.2f), resize %.2f (rounds %.2f to %.2f); %s %.1f; the middle "

@@ -7,6 +7,7 @@
 // deflated text's wire holds. Its argument: the real text (text-set.txt,
 // made by the build).
 #include "win/LinkRelay.h"
+#include "Median.h"
 #include "TextSet.h"
 #include "WireFigures.h"
 
@@ -212,12 +213,6 @@ double rawCopy(size_t total, int chunk) {
   return received == total ? total / 1048576.0 / elapsed : 0;
 }
 
-double median(std::vector<double> figures) {
-  std::sort(figures.begin(), figures.end());
-  size_t half = figures.size() / 2;
-  return figures.size() % 2 ? figures[half] : (figures[half - 1] + figures[half]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -324,11 +319,11 @@ int main(int argc, char** argv) {
   printf("raw socket copy, sends of %5d bytes            %8.1f MB/s\n", 65536, rawLarge);
   printf("medians of %d rounds:\n", Rounds);
   printf("engine / raw (same message size): %.2f (off), %.2f (on); on / off: %.2f\n",
-         median(offToRaw), median(onToRaw), median(onToOff));
+         bench::median(offToRaw), bench::median(onToRaw), bench::median(onToOff));
   printf("text deflated / plain: %.2f (two threads), %.2f (one thread), %.2f (through the link of\n"
          "  %.0f MiB/s, at least 2.5); its wire / one default-level stream with a sync flush per\n"
          "  message over the same messages: %.4f (at most 1.02)\n",
-         median(deflatedToPlain), median(deflatedToPlainOneThread), median(deflatedToPlainLink),
-         LinkRate / 1048576, median(wireToOneStream));
+         bench::median(deflatedToPlain), bench::median(deflatedToPlainOneThread),
+         bench::median(deflatedToPlainLink), LinkRate / 1048576, bench::median(wireToOneStream));
   return twoThreads > 0 && rawLarge > 0 ? 0 : 1;
 }

@@ -68,6 +68,7 @@
 #include "SendRoad.h"
 #include "SourceTree.h"
 
+#include "bench/Median.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileTree.h"
 #include "testing/TempDir.h"
@@ -341,12 +342,6 @@ bool pasteBaseline(const Options& options, const char* label, const VirtualShape
 // to 0.93 and more; one through a ring of 16 KiB, to 0.82).
 const double LeastPasteRatio = 0.85;
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // A paste out of ferrin is the paste from the virtual-file source (the
 // pasting program's reads served across processes) with a download over a
 // socket beneath it. Under Wine both are calls to the one Wine server,
@@ -399,15 +394,15 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
     printCounts(label, last.sender, last.receiver, (double)last.files, "file");
   else
     printCounts(label, last.sender, last.receiver, last.bytes / 1048576.0, "MiB");
-  double ratio = median(ratios);
+  double ratio = bench::median(ratios);
   bool ok = ratio >= LeastPasteRatio;
   if (rate)
-    *rate = median(rates);
+    *rate = bench::median(rates);
   printf("  %s: median of %d round%s: ferrin/(source + raw copy) = %.2f (%s %.2f), rounds "
          "from %.2f to %.2f; ferrin/source = %.2f\n",
          label, rounds, rounds > 1 ? "s" : "", ratio, ok ? "at least" : "BELOW", LeastPasteRatio,
          *std::min_element(ratios.begin(), ratios.end()),
-         *std::max_element(ratios.begin(), ratios.end()), median(ofSource));
+         *std::max_element(ratios.begin(), ratios.end()), bench::median(ofSource));
   fflush(stdout);
   return ok;
 }
@@ -779,7 +774,7 @@ bool benchPastes(const Options& options) {
   return ok;
 }
 
-int bench(const Options& options) {
+int runBench(const Options& options) {
   bool ok = benchFetch(options);
   ok = benchPastes(options) && ok;
   return ok ? 0 : 1;
@@ -800,7 +795,7 @@ int main() {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 0), &wsa);
     if (options.mode == "bench")
-      return bench(options);
+      return runBench(options);
     if (options.mode == "bench-fetch")
       return benchFetch(options) ? 0 : 1;
     if (options.mode == "bench-paste")
