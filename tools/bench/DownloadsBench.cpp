@@ -1,5 +1,5 @@
 // The downloads window with 200 downloads listed: how long one step of
-// scrolling and of resizing takes, beside the same steps with 10 downloads
+// scrolling and of resizing takes, beside the same steps with 20 downloads
 // (the baseline); and the main thread's rate saving a large file through
 // the share downloader while a window thread shows those 200 downloads and
 // the running one, beside the same transfer with no window (the baseline),
@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -38,8 +39,11 @@ using ft::DownloadsUI;
 namespace {
 
 const int Listed = 200;
-// A list just taller than the window: every step scrolls.
-const int Few = 10;
+// Enough rows that every step of the scrolling below moves the list as far
+// as through the long one (checked as it runs): with ten, the page steps
+// stopped short at the list's end, and the baseline's slowest steps were
+// half as slow as the same steps through a longer list.
+const int Few = 20;
 const uint64_t FileSize = 512ULL << 20;
 
 double msSince(std::chrono::steady_clock::time_point since) {
@@ -86,6 +90,8 @@ struct Steps {
   double medianMs;
   double p90Ms;
   double worstMs;
+  // Scrolling: how far the steps moved the list, in all.
+  int travel;
 };
 
 template <typename Step> Steps time(int count, HWND frame, Step step) {
@@ -97,7 +103,7 @@ template <typename Step> Steps time(int count, HWND frame, Step step) {
     ms.push_back(msSince(start));
   }
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back()};
+  return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), 0};
 }
 
 // Scrolling (line and page steps) and resizing, on this thread.
@@ -115,11 +121,15 @@ void responsiveness(int rows, Steps* scroll, Steps* resize) {
     HWND h = list.getHandle();
     // Down by lines, a page, up by lines, a page: every step moves the
     // list, the short one too.
+    int travel = 0;
     *scroll = time(120, frame, [&](int i) {
       int k = i % 10;
       int step = k < 4 ? SB_LINEDOWN : k == 4 ? SB_PAGEDOWN : k < 9 ? SB_LINEUP : SB_PAGEUP;
+      int before = GetScrollPos(h, SB_VERT);
       SendMessageW(h, WM_VSCROLL, step, 0);
+      travel += abs(GetScrollPos(h, SB_VERT) - before);
     });
+    scroll->travel = travel;
     *resize = time(60, frame, [&](int i) {
       int w = 460 + (i % 20 < 10 ? i % 10 : 10 - i % 10) * 8;
       SetWindowPos(frame, nullptr, 0, 0, w, 330, SWP_NOMOVE | SWP_NOZORDER);
@@ -294,10 +304,14 @@ int main() {
   const int Views = 5;
   std::vector<Steps> rounds[4];
   std::vector<double> scrollRatios, resizeRatios;
+  // Only the same steps through both lists compare: each moving the list
+  // as far.
+  bool sameSteps = true;
   for (int round = 0; round < Views; round++) {
     Steps s[4];
     responsiveness(Few, &s[0], &s[1]);
     responsiveness(Listed, &s[2], &s[3]);
+    sameSteps = sameSteps && s[0].travel == s[2].travel;
     for (int k = 0; k < 4; k++)
       rounds[k].push_back(s[k]);
     scrollRatios.push_back(s[2].p90Ms / s[0].p90Ms);
@@ -321,6 +335,9 @@ int main() {
   print("", Listed, manyScroll, manyResize);
   double scrollRatio = bench::median(scrollRatios), resizeRatio = bench::median(resizeRatios);
   bool responsive = scrollRatio <= MostStepRatio && resizeRatio <= MostStepRatio;
+  printf("  the scroll steps moved the lists by %d and %d in all (the middle rounds')%s\n",
+         fewScroll.travel, manyScroll.travel,
+         sameSteps ? "" : ": NOT THE SAME STEPS, THE RATIOS DO NOT COMPARE");
   printf("  %d rows / %d rows at the 90th percentile, median of %d alternated rounds: scroll "
          "%.2f (rounds %.2f to %.2f), resize %.2f (rounds %.2f to %.2f); %s %.1f; the middle "
          "rounds' medians: scroll %.2f, resize %.2f\n",
@@ -356,5 +373,5 @@ int main() {
          (unsigned long long)(FileSize >> 20), mb / without, mb / with, Listed, ratio,
          ratio >= 0.9 ? "within a tenth" : "DROPS BY MORE THAN A TENTH",
          (with - without) / Rounds, windowCpu);
-  return responsive && ratio >= 0.9 ? 0 : 1;
+  return responsive && sameSteps && ratio >= 0.9 ? 0 : 1;
 }
