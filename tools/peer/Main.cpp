@@ -38,7 +38,7 @@
 //                          10,000 files, each beside the same paste from the
 //                          plain virtual-file source and a raw loopback copy
 //                          of the same bytes, in 5 (or N) rounds, judged by
-//                          the median round; between them a file of 4.5 GiB
+//                          the medians; between them a file of 4.5 GiB
 //                          (or N MiB; 0: none) pasted out of ferrin alone
 //   kivpeer --bench-fetch [--rounds N]
 //                          the same without the pastes
@@ -358,13 +358,19 @@ const double LeastPasteRatio = 0.85;
 // for the same 4.5 GiB on one machine; many small files came to 0.86 to
 // 0.99 of their yardstick in seven runs on another). So pastes are
 // measured in rounds, each the source's paste, ferrin's and a raw copy of
-// the same bytes, so that a change of the machine's load meets all three,
-// and the verdict is on the median round's ratio. Returns whether it holds; rate, when asked, gets
-// ferrin's median rate in MB/s.
+// the same bytes, so that a change of the machine's load meets all three.
+// The verdict is on the median yardstick over ferrin's median time, not
+// on the median round's ratio: how quickly Wine wakes each process of a
+// paste is luck of the one paste, not of the round (the source's 512 MiB
+// took 20 s in some rounds and 35 to 46 s in the rest of the same run,
+// ferrin's 37 to 54 s), so a round pairs two draws that have nothing in
+// common, and with the source lucky in three rounds of five the median
+// round is a lucky one. Each median passes over its own outliers. Returns
+// whether it holds; rate, when asked, gets ferrin's median rate in MB/s.
 bool benchPaste(const Options& options, const char* label, const VirtualShape& s, int rounds,
                 double* rate = nullptr) {
   int sendSize = largestLoopbackSend();
-  std::vector<double> ratios, ofSource, rates;
+  std::vector<double> ratios, sources, bounds, ferrins, rates;
   PasteResult last;
   for (int round = 1; round <= rounds; round++) {
     std::string which = "round " + std::to_string(round) + " of " + std::to_string(rounds);
@@ -380,29 +386,36 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
     double rawSeconds = last.bytes / 1e6 / raw;
     double bound = baseline.seconds + rawSeconds;
     ratios.push_back(bound / last.seconds);
-    ofSource.push_back(baseline.seconds / last.seconds);
+    sources.push_back(baseline.seconds);
+    bounds.push_back(bound);
+    ferrins.push_back(last.seconds);
     rates.push_back(last.bytes / last.seconds / 1e6);
     printf("  raw loopback copy of the same bytes, sends of %d bytes, receives of at most %d: "
            "%.1f MB/s\n"
            "  %s: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
            "ferrin/(source + raw copy) = %.2f, ferrin/source = %.2f\n",
            sendSize, FerrinReceiveSize, raw, rounds > 1 ? which.c_str() : label,
-           baseline.seconds, rawSeconds, bound, last.seconds, ratios.back(), ofSource.back());
+           baseline.seconds, rawSeconds, bound, last.seconds, ratios.back(),
+           baseline.seconds / last.seconds);
     fflush(stdout);
   }
   if (s.smallFiles)
     printCounts(label, last.sender, last.receiver, (double)last.files, "file");
   else
     printCounts(label, last.sender, last.receiver, last.bytes / 1048576.0, "MiB");
-  double ratio = bench::median(ratios);
+  double ferrin = bench::median(ferrins);
+  double ratio = bench::median(bounds) / ferrin;
   bool ok = ratio >= LeastPasteRatio;
   if (rate)
     *rate = bench::median(rates);
-  printf("  %s: median of %d round%s: ferrin/(source + raw copy) = %.2f (%s %.2f), rounds "
-         "from %.2f to %.2f; ferrin/source = %.2f\n",
-         label, rounds, rounds > 1 ? "s" : "", ratio, ok ? "at least" : "BELOW", LeastPasteRatio,
+  printf("  %s: medians of %d round%s: source + raw copy %.2f s, ferrin %.2f s: "
+         "ferrin/(source + raw copy) = %.2f (%s %.2f); the rounds' own ratios from %.2f to %.2f, "
+         "their median %.2f; ferrin/source = %.2f\n",
+         label, rounds, rounds > 1 ? "s" : "", bench::median(bounds), ferrin, ratio,
+         ok ? "at least" : "BELOW", LeastPasteRatio,
          *std::min_element(ratios.begin(), ratios.end()),
-         *std::max_element(ratios.begin(), ratios.end()), bench::median(ofSource));
+         *std::max_element(ratios.begin(), ratios.end()), bench::median(ratios),
+         bench::median(sources) / ferrin);
   fflush(stdout);
   return ok;
 }
