@@ -166,8 +166,11 @@ void EncryptedConfig::write(rdr::OutStream& out, bool includePassword, bool opti
     EncryptedPasswordAppender appender(inner, encryptedPassword_.c_str());
     CConnOptions::write(out, includePassword, optionsOnly, &appender);
   } else if (hasSignature()) {
+    // The signature holds the entry's password; what PasswordFile's file
+    // gave is the file's, and stays there.
     SignatureAppender appender(inner, signature_.c_str());
-    CConnOptions::write(out, includePassword, optionsOnly, &appender);
+    CConnOptions::write(out, includePassword && !passwordFromPasswordFile(), optionsOnly,
+                        &appender);
   } else {
     CConnOptions::write(out, includePassword, optionsOnly, formatter);
   }
@@ -285,6 +288,7 @@ void EncryptedConfig::encrypt(const char* masterPassword) {
   plat::String signature = encryptString(text.c_str(), masterPassword);
 
   password_.clear();
+  passwordFromPasswordFile_ = false;
   readHash_ = std::move(digests.hash);
   readLayout_ = std::move(digests.layout);
   readTail_ = std::move(digests.tail);
@@ -296,8 +300,9 @@ void EncryptedConfig::encrypt(const char* masterPassword) {
 bool EncryptedConfig::needsSigning() {
   if (!hasSignature() || hasEncryptedPassword())
     return false;
-  // A signed entry holds no password of its own: one set since is a change.
-  if (!password_.empty() || hashState_ != HashValid)
+  // A signed entry holds no password of its own: one set since is a change
+  // (what PasswordFile's file gave is not the entry's).
+  if ((!password_.empty() && !passwordFromPasswordFile()) || hashState_ != HashValid)
     return true;
   return strcmp(writtenDigests().layout.c_str(), readLayout_.c_str()) != 0;
 }
@@ -306,6 +311,7 @@ EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
   if (!needsSigning())
     return Unlock::Opened;
   ZeroingBytes asItWas = password_;
+  bool fromPasswordFile = passwordFromPasswordFile_;
   plat::String signature = signature_;
   Unlock opened = openSignature(masterPassword);
   if (opened != Unlock::Opened)
@@ -314,6 +320,7 @@ EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
     encrypt(masterPassword);
   } catch (const plat::Exception&) {
     password_ = std::move(asItWas);
+    passwordFromPasswordFile_ = fromPasswordFile;
     signature_ = std::move(signature);
     throw;
   }
@@ -344,6 +351,7 @@ EncryptedConfig::Unlock EncryptedConfig::openEncryptedPassword(const char* passw
   if (length % 2 != 0 || (length && !plat::hexToBin(hex.c_str(), length, out)))
     return Unlock::NotVerified;
   password_ = std::move(bytes);
+  passwordFromPasswordFile_ = false;
   encryptedPassword_ = plat::String();
   // The older form wins, so a signature beside it was never checked: kept,
   // it would stand over a password now in the open, and the entry could
@@ -375,8 +383,11 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
       !tailHeld)
     return Unlock::NotVerified;
   // A signed entry holds no password of its own: one it holds was set
-  // since, the user's newer choice, and stays over the signed one.
-  ZeroingBytes setSince = password_;
+  // since, the user's newer choice, and stays over the signed one. What
+  // PasswordFile's file gave is no such choice: the signed one replaces it.
+  ZeroingBytes setSince;
+  if (!passwordFromPasswordFile())
+    setSince = password_;
   while ((line = plat::nextToken(&next, '\n')) != nullptr) {
     SignatureLine pair;
     if (splitLine(line, &pair))
@@ -390,6 +401,7 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
 
 void EncryptedConfig::clearPassword() {
   password_.clear();
+  passwordFromPasswordFile_ = false;
   signature_ = plat::String();
   encryptedPassword_ = plat::String();
 }

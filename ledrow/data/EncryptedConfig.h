@@ -78,7 +78,8 @@ public:
   // A signed file that gives no user name holds an empty one: the signer
   // writes every user name but an empty one.
   void read(rdr::InStream& in) override;
-  // Adds the encrypted password (old form, which wins) or the signature.
+  // Adds the encrypted password (old form, which wins) or the signature;
+  // beside a signature, never the bytes a PasswordFile gave.
   void write(rdr::OutStream& out, bool includePassword, bool optionsOnly,
              Formatter* formatter) override;
   // Throws MasterPasswordNeeded when needsSigning (before the base turns
@@ -116,14 +117,16 @@ public:
   // an encrypted password, which wins, was never checked and goes too);
   // otherwise the entry is left as it was. A signature is checked against
   // the entry as it was read; what was changed since stays as it is, a
-  // password set since too (the signed one comes back when none was).
+  // password set since too (the signed one comes back when none was, and
+  // over the bytes a PasswordFile gave, which are no password set since).
   Unlock unlock(const char* password);
   bool decrypt(const char* password) { return unlock(password) == Unlock::Opened; }
   // What the address book says for a refusal: CorruptEntryText or
   // UnverifiedEntryText.
   static const char* refusalText(Unlock refusal);
   // Whether a save must sign the entry anew first: it is signed and was
-  // changed (options or password) since it was read.
+  // changed (options or password) since it was read. The bytes a
+  // PasswordFile gave are no change.
   bool needsSigning();
   // Checks the signature against the entry as it was read and signs what
   // the entry holds now, with the password set since or else the signed

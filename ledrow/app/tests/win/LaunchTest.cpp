@@ -85,6 +85,35 @@ TEST_F(LaunchTest, EmptyProtectedPasswordStillComesThroughAPipe) {
   EXPECT_NE(std::string::npos, got.find("\nstdin: \nend of file: yes\n")) << got;
 }
 
+// A protected entry that names a password file on this machine: the viewer
+// gets the password the entry signed, not the file's.
+TEST_F(LaunchTest, ProtectedEntryHandsItsSignedPasswordOverItsPasswordFile) {
+  ZeroingBytes fromFile, signedPassword;
+  obfuscatePassword(&fromFile, "fromfile");
+  obfuscatePassword(&signedPassword, "s3cret");
+  const std::string passwordFile = scene.temp.file("viewer.pw");
+  FILE* file = openFile(passwordFile.c_str(), "wb");
+  fwrite(fromFile.data(), 1, fromFile.length(), file);
+  fclose(file);
+  EncryptedConfig filed;
+  filed.setHost("filed.example");
+  filed.passwordFile.setParam(passwordFile.c_str(), plat::PriorityUser);
+  filed.setPassword("s3cret");
+  filed.encrypt(Master);
+  filed.saveToFile(scene.path("Filed.kiv").c_str(), true, false, nullptr);
+  window->dialog().loadTree();
+  ModalHelper helper;
+  helper.expect(L"Enter Master Password", [](HWND prompt) {
+    SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
+    testing_support::clickButton(prompt, IDOK);
+  });
+  window->dialog().launchEntry(entry("Filed"));
+  EXPECT_EQ(expectedStart() + "-console -passwd - -config " + inQuotes(scene.path("Filed.kiv")) +
+                "\nstdin: " + hexOf(signedPassword) + "\nend of file: yes\n",
+            launched());
+  EXPECT_TRUE(helper.problems().empty());
+}
+
 // Whether a viewer starts is known once the launch returns: the launcher
 // logs each start before it is made.
 TEST_F(LaunchTest, CancelledPromptLaunchesWithoutAndCorruptEntryNotAtAll) {
