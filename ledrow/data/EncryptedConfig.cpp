@@ -254,23 +254,26 @@ ZeroingBuffer EncryptedConfig::signatureText(const Digests& digests) const {
 // pair begins, or the signature outgrows its pair's line (it doubles its
 // text as hex, so a long password or a long run of options from Monitor on
 // does that).
-std::string EncryptedConfig::refusal(const Digests& digests, const ZeroingBuffer& text) const {
+SigningRefusal EncryptedConfig::refusal(const Digests& digests, const ZeroingBuffer& text) const {
   NameSplit::Clash clash;
   if (!hashTellsPairs(digests, &clash))
-    return "the value of " + clash.holder + " holds the name of the setting " + clash.name +
-           ", and a signature could not tell the two apart";
+    return {"the value of " + clash.holder + " holds the name of the setting " + clash.name +
+                ", and a signature could not tell the two apart",
+            1};
   size_t length = strlen(text.c_str());
   size_t line = signatureLine(length);
-  if (line > (size_t)MaxLineLength)
-    return tooLongToSign(length, password_.length(), digests.tail,
-                         [](size_t n) { return signatureLine(n) <= (size_t)MaxLineLength; }) +
-           ": the signature would take " + std::to_string(line) +
-           " characters, and a line of the file holds at most " +
-           std::to_string((int)MaxLineLength);
-  return std::string();
+  if (line <= (size_t)MaxLineLength)
+    return {};
+  SigningRefusal tooLong =
+      tooLongToSign(length, password_.length(), digests.tail,
+                    [](size_t n) { return signatureLine(n) <= (size_t)MaxLineLength; });
+  tooLong.why += ": the signature would take " + std::to_string(line) +
+                 " characters, and a line of the file holds at most " +
+                 std::to_string((int)MaxLineLength);
+  return tooLong;
 }
 
-std::string EncryptedConfig::signingRefusal() {
+SigningRefusal EncryptedConfig::signingRefusal() {
   Digests digests = writtenDigests();
   return refusal(digests, signatureText(digests));
 }
@@ -282,9 +285,9 @@ void EncryptedConfig::encrypt(const char* masterPassword) {
     return;
   Digests digests = writtenDigests();
   ZeroingBuffer text = signatureText(digests);
-  std::string refused = refusal(digests, text);
-  if (!refused.empty())
-    throw plat::ExceptionFmt("Cannot protect this entry: %s", refused.c_str());
+  SigningRefusal refused = refusal(digests, text);
+  if (!refused.why.empty())
+    throw plat::ExceptionFmt("Cannot protect this entry: %s", refused.why.c_str());
   plat::String signature = encryptString(text.c_str(), masterPassword);
 
   password_.clear();

@@ -30,6 +30,7 @@
 #include "ledrow/crypto/Sha.h"
 #include "ledrow/data/ConnOptions.h"
 #include "ledrow/data/NameSplit.h"
+#include "ledrow/data/SigningRefusal.h"
 #include "ledrow/data/ZeroingBuffer.h"
 
 #include <string>
@@ -107,11 +108,11 @@ public:
   // Why the entry, unprotected, could not be signed as it stands (it could
   // never be opened again): a value that holds the name of the setting
   // beside it, or one that reads as a user name or identity it lacks, each
-  // named; or a signature too long for its line, naming what makes it so
-  // (TooLongToSign.h: the password, Monitor, the settings after it, or
-  // those that are too long together).
-  // Empty when it can be signed.
-  std::string signingRefusal();
+  // named (the one holding it to change); or a signature too long for its
+  // line, naming every part the user must shorten (TooLongToSign.h: the
+  // password, Monitor, the settings after it, each too long alone, and
+  // those too long together). Its why is empty when it can be signed.
+  SigningRefusal signingRefusal();
   // Opens the protection: Opened when there is none or the password opens
   // it (the password is then back and the blobs gone: a signature beside
   // an encrypted password, which wins, was never checked and goes too);
@@ -160,7 +161,7 @@ private:
   bool hashTellsPairs(const Digests& written, NameSplit::Clash* clash) const;
   bool hidesPair(NameSplit::Clash* clash) const;
   ZeroingBuffer signatureText(const Digests& digests) const;
-  std::string refusal(const Digests& digests, const ZeroingBuffer& text) const;
+  SigningRefusal refusal(const Digests& digests, const ZeroingBuffer& text) const;
   Unlock openEncryptedPassword(const char* password);
   Unlock openSignature(const char* password);
 
