@@ -10,6 +10,7 @@
 #include "plat/String.h"
 #include "rdr/MemOutStream.h"
 #include "testing/ModalHelper.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/RecordingLogger.h"
 #include "testing/WindowInput.h"
 
@@ -37,7 +38,7 @@ struct LaunchTest : testing::Test {
   void TearDown() override { SetEnvironmentVariableW(L"KIV_VIEWER_RECORD", nullptr); }
 
   TreeLeaf* entry(const char* name) { return findEntry(window->dialog(), name); }
-  std::string launched() { return waitForRecord(record, 10000); }
+  std::string launched() { return waitForRecord(record, testing_support::LongWaitMs); }
   std::string expectedStart() { return "command line: " + inQuotes(utf8(standinPath())) + " "; }
 };
 
