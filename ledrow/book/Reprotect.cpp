@@ -89,7 +89,7 @@ std::vector<OpenedEntry> openEntries(const std::vector<TreeLeaf*>& entries, cons
     std::unique_ptr<EncryptedConfig> copy = openedCopy(leaf, password);
     if (!copy)
       continue;
-    std::string why = copy->signingRefusal();
+    std::string why = copy->signingRefusal().why;
     if (!why.empty())
       refused.push_back(std::string(leaf->getPath()) + ": " + why);
     opened.push_back(OpenedEntry{leaf, std::move(copy)});

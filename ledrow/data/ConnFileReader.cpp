@@ -140,6 +140,7 @@ void CConnOptions::setFromFile(const char* name, const char* value, const char* 
   if (strcmp(section, "Connection") == 0) {
     if (plat::strCaseCmp(name, "Password") == 0) {
       decodeHex(value, &password_);
+      passwordFromPasswordFile_ = false;
     } else if (plat::strCaseCmp(name, "Identity") == 0) {
       ZeroingBytes identity;
       decodeHex(value, &identity);

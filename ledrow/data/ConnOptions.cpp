@@ -141,7 +141,7 @@ CConnOptions::CConnOptions()
                   true, Adv, this),
       monitor("Monitor", "The monitor to open the Kiv Viewer window on, if available.", "", Adv,
               this),
-      takingText_(false) {
+      passwordFromPasswordFile_(false), takingText_(false) {
   addAlias("FullColor", "FullColour");
   addAlias("LowColourLevel", "ColourLevel");
   addAlias("LowColorLevel", "ColourLevel");
@@ -171,6 +171,7 @@ CConnOptions& CConnOptions::operator=(const CConnOptions& other) {
     copyAllFrom(other);
   }
   password_ = other.password_;
+  passwordFromPasswordFile_ = other.passwordFromPasswordFile_;
   filePath_ = other.filePath_;
   host_ = other.host_;
   identity_ = other.identity_;
@@ -215,9 +216,11 @@ void CConnOptions::readPasswordFile() {
   fclose(file);
   bytes.truncate((int)n);
   password_ = std::move(bytes);
+  passwordFromPasswordFile_ = true;
 }
 
 void CConnOptions::setPassword(const char* plain) {
+  passwordFromPasswordFile_ = false;
   if (!plain)
     password_.clear();
   else

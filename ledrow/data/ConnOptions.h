@@ -47,8 +47,9 @@ public:
 
   CConnOptions();
   // Copies every option at every priority, then the password bytes as they
-  // are, the file path, the host, the identity and the extra options. A
-  // PasswordFile is opened only as a pair read from a file would be.
+  // are (and whether PasswordFile gave them), the file path, the host, the
+  // identity and the extra options. A PasswordFile is opened only as a
+  // pair read from a file would be.
   CConnOptions& operator=(const CConnOptions& other);
   ~CConnOptions() override;
 
@@ -97,7 +98,15 @@ public:
   // null clears the password.
   void setPassword(const char* plain);
   const ZeroingBytes& getPassword() const { return password_; }
-  void setPasswordBytes(const void* data, int length) { password_.assign(data, length); }
+  void setPasswordBytes(const void* data, int length) {
+    password_.assign(data, length);
+    passwordFromPasswordFile_ = false;
+  }
+  // Whether the password is what PasswordFile's file held, read when the
+  // option was set, rather than one the entry itself was given.
+  bool passwordFromPasswordFile() const {
+    return passwordFromPasswordFile_ && !password_.empty();
+  }
 
   const char* getHost() const { return host_.c_str(); }
   void setHost(const char* host) { host_ = host; }
@@ -158,6 +167,9 @@ protected:
   plat::String filePath_;
   plat::String host_;
   ZeroingBytes password_;
+  // password_ holds what PasswordFile's file held. Every other setter of
+  // password_ lowers it.
+  bool passwordFromPasswordFile_;
   plat::Bytes identity_;
   std::map<std::string, std::string> extraOptions_;
 

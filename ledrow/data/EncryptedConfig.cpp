@@ -166,8 +166,11 @@ void EncryptedConfig::write(rdr::OutStream& out, bool includePassword, bool opti
     EncryptedPasswordAppender appender(inner, encryptedPassword_.c_str());
     CConnOptions::write(out, includePassword, optionsOnly, &appender);
   } else if (hasSignature()) {
+    // The signature holds the entry's password; what PasswordFile's file
+    // gave is the file's, and stays there.
     SignatureAppender appender(inner, signature_.c_str());
-    CConnOptions::write(out, includePassword, optionsOnly, &appender);
+    CConnOptions::write(out, includePassword && !passwordFromPasswordFile(), optionsOnly,
+                        &appender);
   } else {
     CConnOptions::write(out, includePassword, optionsOnly, formatter);
   }
@@ -251,23 +254,26 @@ ZeroingBuffer EncryptedConfig::signatureText(const Digests& digests) const {
 // pair begins, or the signature outgrows its pair's line (it doubles its
 // text as hex, so a long password or a long run of options from Monitor on
 // does that).
-std::string EncryptedConfig::refusal(const Digests& digests, const ZeroingBuffer& text) const {
+SigningRefusal EncryptedConfig::refusal(const Digests& digests, const ZeroingBuffer& text) const {
   NameSplit::Clash clash;
   if (!hashTellsPairs(digests, &clash))
-    return "the value of " + clash.holder + " holds the name of the setting " + clash.name +
-           ", and a signature could not tell the two apart";
+    return {"the value of " + clash.holder + " holds the name of the setting " + clash.name +
+                ", and a signature could not tell the two apart",
+            1};
   size_t length = strlen(text.c_str());
   size_t line = signatureLine(length);
-  if (line > (size_t)MaxLineLength)
-    return tooLongToSign(length, password_.length(), digests.tail,
-                         [](size_t n) { return signatureLine(n) <= (size_t)MaxLineLength; }) +
-           ": the signature would take " + std::to_string(line) +
-           " characters, and a line of the file holds at most " +
-           std::to_string((int)MaxLineLength);
-  return std::string();
+  if (line <= (size_t)MaxLineLength)
+    return {};
+  SigningRefusal tooLong =
+      tooLongToSign(length, password_.length(), digests.tail,
+                    [](size_t n) { return signatureLine(n) <= (size_t)MaxLineLength; });
+  tooLong.why += ": the signature would take " + std::to_string(line) +
+                 " characters, and a line of the file holds at most " +
+                 std::to_string((int)MaxLineLength);
+  return tooLong;
 }
 
-std::string EncryptedConfig::signingRefusal() {
+SigningRefusal EncryptedConfig::signingRefusal() {
   Digests digests = writtenDigests();
   return refusal(digests, signatureText(digests));
 }
@@ -279,12 +285,13 @@ void EncryptedConfig::encrypt(const char* masterPassword) {
     return;
   Digests digests = writtenDigests();
   ZeroingBuffer text = signatureText(digests);
-  std::string refused = refusal(digests, text);
-  if (!refused.empty())
-    throw plat::ExceptionFmt("Cannot protect this entry: %s", refused.c_str());
+  SigningRefusal refused = refusal(digests, text);
+  if (!refused.why.empty())
+    throw plat::ExceptionFmt("Cannot protect this entry: %s", refused.why.c_str());
   plat::String signature = encryptString(text.c_str(), masterPassword);
 
   password_.clear();
+  passwordFromPasswordFile_ = false;
   readHash_ = std::move(digests.hash);
   readLayout_ = std::move(digests.layout);
   readTail_ = std::move(digests.tail);
@@ -296,8 +303,9 @@ void EncryptedConfig::encrypt(const char* masterPassword) {
 bool EncryptedConfig::needsSigning() {
   if (!hasSignature() || hasEncryptedPassword())
     return false;
-  // A signed entry holds no password of its own: one set since is a change.
-  if (!password_.empty() || hashState_ != HashValid)
+  // A signed entry holds no password of its own: one set since is a change
+  // (what PasswordFile's file gave is not the entry's).
+  if ((!password_.empty() && !passwordFromPasswordFile()) || hashState_ != HashValid)
     return true;
   return strcmp(writtenDigests().layout.c_str(), readLayout_.c_str()) != 0;
 }
@@ -306,6 +314,7 @@ EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
   if (!needsSigning())
     return Unlock::Opened;
   ZeroingBytes asItWas = password_;
+  bool fromPasswordFile = passwordFromPasswordFile_;
   plat::String signature = signature_;
   Unlock opened = openSignature(masterPassword);
   if (opened != Unlock::Opened)
@@ -314,6 +323,7 @@ EncryptedConfig::Unlock EncryptedConfig::resign(const char* masterPassword) {
     encrypt(masterPassword);
   } catch (const plat::Exception&) {
     password_ = std::move(asItWas);
+    passwordFromPasswordFile_ = fromPasswordFile;
     signature_ = std::move(signature);
     throw;
   }
@@ -344,6 +354,7 @@ EncryptedConfig::Unlock EncryptedConfig::openEncryptedPassword(const char* passw
   if (length % 2 != 0 || (length && !plat::hexToBin(hex.c_str(), length, out)))
     return Unlock::NotVerified;
   password_ = std::move(bytes);
+  passwordFromPasswordFile_ = false;
   encryptedPassword_ = plat::String();
   // The older form wins, so a signature beside it was never checked: kept,
   // it would stand over a password now in the open, and the entry could
@@ -375,8 +386,11 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
       !tailHeld)
     return Unlock::NotVerified;
   // A signed entry holds no password of its own: one it holds was set
-  // since, the user's newer choice, and stays over the signed one.
-  ZeroingBytes setSince = password_;
+  // since, the user's newer choice, and stays over the signed one. What
+  // PasswordFile's file gave is no such choice: the signed one replaces it.
+  ZeroingBytes setSince;
+  if (!passwordFromPasswordFile())
+    setSince = password_;
   while ((line = plat::nextToken(&next, '\n')) != nullptr) {
     SignatureLine pair;
     if (splitLine(line, &pair))
@@ -390,6 +404,7 @@ EncryptedConfig::Unlock EncryptedConfig::openSignature(const char* password) {
 
 void EncryptedConfig::clearPassword() {
   password_.clear();
+  passwordFromPasswordFile_ = false;
   signature_ = plat::String();
   encryptedPassword_ = plat::String();
 }

@@ -30,6 +30,7 @@
 #include "ledrow/crypto/Sha.h"
 #include "ledrow/data/ConnOptions.h"
 #include "ledrow/data/NameSplit.h"
+#include "ledrow/data/SigningRefusal.h"
 #include "ledrow/data/ZeroingBuffer.h"
 
 #include <string>
@@ -78,7 +79,8 @@ public:
   // A signed file that gives no user name holds an empty one: the signer
   // writes every user name but an empty one.
   void read(rdr::InStream& in) override;
-  // Adds the encrypted password (old form, which wins) or the signature.
+  // Adds the encrypted password (old form, which wins) or the signature;
+  // beside a signature, never the bytes a PasswordFile gave.
   void write(rdr::OutStream& out, bool includePassword, bool optionsOnly,
              Formatter* formatter) override;
   // Throws MasterPasswordNeeded when needsSigning (before the base turns
@@ -106,24 +108,26 @@ public:
   // Why the entry, unprotected, could not be signed as it stands (it could
   // never be opened again): a value that holds the name of the setting
   // beside it, or one that reads as a user name or identity it lacks, each
-  // named; or a signature too long for its line, naming what makes it so
-  // (TooLongToSign.h: the password, Monitor, the settings after it, or
-  // those that are too long together).
-  // Empty when it can be signed.
-  std::string signingRefusal();
+  // named (the one holding it to change); or a signature too long for its
+  // line, naming every part the user must shorten (TooLongToSign.h: the
+  // password, Monitor, the settings after it, each too long alone, and
+  // those too long together). Its why is empty when it can be signed.
+  SigningRefusal signingRefusal();
   // Opens the protection: Opened when there is none or the password opens
   // it (the password is then back and the blobs gone: a signature beside
   // an encrypted password, which wins, was never checked and goes too);
   // otherwise the entry is left as it was. A signature is checked against
   // the entry as it was read; what was changed since stays as it is, a
-  // password set since too (the signed one comes back when none was).
+  // password set since too (the signed one comes back when none was, and
+  // over the bytes a PasswordFile gave, which are no password set since).
   Unlock unlock(const char* password);
   bool decrypt(const char* password) { return unlock(password) == Unlock::Opened; }
   // What the address book says for a refusal: CorruptEntryText or
   // UnverifiedEntryText.
   static const char* refusalText(Unlock refusal);
   // Whether a save must sign the entry anew first: it is signed and was
-  // changed (options or password) since it was read.
+  // changed (options or password) since it was read. The bytes a
+  // PasswordFile gave are no change.
   bool needsSigning();
   // Checks the signature against the entry as it was read and signs what
   // the entry holds now, with the password set since or else the signed
@@ -157,7 +161,7 @@ private:
   bool hashTellsPairs(const Digests& written, NameSplit::Clash* clash) const;
   bool hidesPair(NameSplit::Clash* clash) const;
   ZeroingBuffer signatureText(const Digests& digests) const;
-  std::string refusal(const Digests& digests, const ZeroingBuffer& text) const;
+  SigningRefusal refusal(const Digests& digests, const ZeroingBuffer& text) const;
   Unlock openEncryptedPassword(const char* password);
   Unlock openSignature(const char* password);
 

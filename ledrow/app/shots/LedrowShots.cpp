@@ -1,6 +1,7 @@
 // Pictures of the address book's windows for ./dev shots: the main window
 // in both views, the notification-area menu, the quick-launch popup and
-// the password dialogs, an entry's properties and the options dialog.
+// the password dialogs, an entry's properties (and the server page's
+// refusal to protect a password) and the options dialog.
 #include "../tests/win/BookScene.h"
 #include "ledrow/app/win/EntryProperties.h"
 #include "ledrow/app/win/GetImportPasswdDlg.h"
@@ -190,6 +191,31 @@ void propertiesShot(testing_support::Shot& shot, int page) {
 KIV_SHOT(properties_server) { propertiesShot(shot, 0); }
 
 KIV_SHOT(properties_basic) { propertiesShot(shot, 1); }
+
+// The server page's refusal to protect a password whose signature would not
+// fit its line: every part the user must shorten is named.
+KIV_SHOT(properties_refusal) {
+  BookScene scene;
+  scene.set(advancedOptions, "0");
+  EncryptedConfig entry;
+  entry.loadFromFile(scene.path("Alpha desk.kiv").c_str());
+  entry.setPassword(std::string(969, 'p').c_str());
+  entry.monitor.setParam(std::string(1000, 'm').c_str(), plat::PriorityUser);
+  entry.setFromFile("Kept", std::string(1000, 'k').c_str(), "Options");
+  ModalHelper helper;
+  helper.expect(L"Properties", [](HWND sheet) {
+    SendMessageW(testing_support::findDescendant(sheet, IDC_PROTECT_PASSWORD), BM_SETCHECK,
+                 BST_CHECKED, 0);
+    testing_support::clickButton(sheet, IDOK);
+  });
+  helper.expect(L"", [&](HWND box) {
+    shot.save(box);
+    testing_support::clickButton(box, IDOK);
+  });
+  helper.expect(L"Properties", ModalHelper::dismiss);
+  MainWindow window(nullptr);
+  showEntryProperties(entry, "Alpha desk", window.dialog().passwordStore(), nullptr, nullptr);
+}
 
 KIV_SHOT(options) {
   BookScene scene;

@@ -149,15 +149,16 @@ bool ServerPage::apply() {
 }
 
 // Protection asked for an entry that could not be opened again once
-// signed: the user hears which setting stands in the way, and nothing of
+// signed: the user hears which settings stand in the way, and nothing of
 // what was typed is lost.
 bool ServerPage::canSign() {
-  std::string why = working_->signingRefusal();
-  if (why.empty())
+  SigningRefusal refusal = working_->signingRefusal();
+  if (refusal.why.empty())
     return true;
   std::string name = entryName_.isNull() ? newEntryName(working_->getHost()) : entryName_.c_str();
-  std::string text = "The password of \"" + name + "\" cannot be protected: " + why +
-                     ". Change that setting, or leave the password unprotected.";
+  std::string text = "The password of \"" + name + "\" cannot be protected: " + refusal.why +
+                     (refusal.settings > 1 ? ". Change those settings" : ". Change that setting") +
+                     ", or leave the password unprotected.";
   ui::MsgBox(getHandle(), text.c_str(), MB_OK | MB_ICONERROR);
   return false;
 }

@@ -111,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (writeOut(second) != text || !second.equals(entry))
     abort();
 
-  // A password file gives a locked entry a password of its own, which a
-  // save counts as a change; protected input is not signed again.
+  // A password file is read from this machine at whatever path the input
+  // names (one that may block, or change between reads): such input is not
+  // signed, nor is protected input signed again.
   if (entry.isProtected() || entry.passwordFile.getValueStr().length() > 0)
     return 0;
   checkSignedAsRead(input, entry);

@@ -41,6 +41,19 @@ std::string get(const std::string& path) {
 
 bool exists(const std::string& path) { return get(path) != "(missing)"; }
 
+std::string passwordOf(const CConnOptions& entry) {
+  return deobfuscatePassword(entry.getPassword(), Latin1CodePage()).c_str();
+}
+
+// The password of the entry saved at path, opened with master.
+std::string passwordInFile(const std::string& path, const char* master) {
+  EncryptedConfig entry;
+  entry.loadFromFile(path.c_str());
+  if (!entry.decrypt(master))
+    return "(locked)";
+  return passwordOf(entry);
+}
+
 void makeDir(const std::string& path) {
 #ifdef _WIN32
   ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
@@ -206,13 +219,6 @@ TEST_F(OptionsTest, ChangedLockedEntryIsSavedOnlySignedAnew) {
     entry.encrypt("master");
     entry.saveToFile(path.c_str(), true, false, nullptr);
   }
-  auto passwordIn = [&](const char* master) {
-    EncryptedConfig entry;
-    entry.loadFromFile(path.c_str());
-    if (!entry.decrypt(master))
-      return std::string("(locked)");
-    return std::string(deobfuscatePassword(entry.getPassword(), Latin1CodePage()).c_str());
-  };
   const std::string before = get(path);
 
   EncryptedConfig entry;
@@ -227,7 +233,7 @@ TEST_F(OptionsTest, ChangedLockedEntryIsSavedOnlySignedAnew) {
   EXPECT_TRUE(entry.needsSigning());
   ASSERT_EQ(EncryptedConfig::Unlock::Opened, entry.resign("master"));
   entry.save();
-  EXPECT_EQ("secret", passwordIn("master"));
+  EXPECT_EQ("secret", passwordInFile(path, "master"));
 
   // A password given while locked is the one signed.
   EncryptedConfig again;
@@ -244,10 +250,68 @@ TEST_F(OptionsTest, ChangedLockedEntryIsSavedOnlySignedAnew) {
                  EncryptedConfig::MasterPasswordNeeded);
     EXPECT_FALSE(exists(path + ".tmp"));
   }
-  EXPECT_EQ("secret", passwordIn("master"));
+  EXPECT_EQ("secret", passwordInFile(path, "master"));
   ASSERT_EQ(EncryptedConfig::Unlock::Opened, again.resign("master"));
   again.save();
-  EXPECT_EQ("changed", passwordIn("master"));
+  EXPECT_EQ("changed", passwordInFile(path, "master"));
+}
+
+// The bytes a PasswordFile on this machine gives a signed entry when it is
+// read are that file's, not a password set while the entry was locked: the
+// entry opens with its signed password, saves as it was read without the
+// master password (the file's bytes not beside the signature), and signed
+// anew after a change it signs the signed password. One the user sets
+// while it is locked still wins.
+TEST_F(OptionsTest, APasswordFileIsNoPasswordSetWhileLocked) {
+  ScratchDir dir;
+  const std::string passwordFile = dir.file("viewer.pw");
+  {
+    ZeroingBytes obfuscated;
+    obfuscatePassword(&obfuscated, "fromfile");
+    put(passwordFile, std::string((const char*)obfuscated.data(), obfuscated.length()));
+  }
+  const std::string path = dir.file("signed.kiv");
+  {
+    EncryptedConfig entry;
+    entry.setHost("server");
+    entry.passwordFile.setParam(passwordFile.c_str(), plat::PriorityUser);
+    entry.setPassword("secret");
+    entry.encrypt("master");
+    entry.saveToFile(path.c_str(), true, false, nullptr);
+  }
+  const std::string before = get(path);
+
+  EncryptedConfig locked;
+  locked.loadFromFile(path.c_str());
+  ASSERT_EQ("fromfile", passwordOf(locked));
+  EXPECT_FALSE(locked.needsSigning());
+  locked.save();
+  EXPECT_EQ(before, get(path));
+  {
+    EncryptedConfig opened;
+    opened = locked;
+    ASSERT_EQ(EncryptedConfig::Unlock::Opened, opened.unlock("master"));
+    EXPECT_EQ("secret", passwordOf(opened));
+  }
+  locked.fullScreen.setParam("1", plat::PriorityUser);
+  ASSERT_TRUE(locked.needsSigning());
+  ASSERT_EQ(EncryptedConfig::Unlock::Opened, locked.resign("master"));
+  locked.save();
+  EXPECT_EQ("secret", passwordInFile(path, "master"));
+
+  EncryptedConfig changed;
+  changed.loadFromFile(path.c_str());
+  changed.setPassword("changed");
+  EXPECT_TRUE(changed.needsSigning());
+  {
+    EncryptedConfig opened;
+    opened = changed;
+    ASSERT_EQ(EncryptedConfig::Unlock::Opened, opened.unlock("master"));
+    EXPECT_EQ("changed", passwordOf(opened));
+  }
+  ASSERT_EQ(EncryptedConfig::Unlock::Opened, changed.resign("master"));
+  changed.save();
+  EXPECT_EQ("changed", passwordInFile(path, "master"));
 }
 
 // A connection file holds a few KiB. A larger one is refused before any of

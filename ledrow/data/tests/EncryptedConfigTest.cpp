@@ -489,7 +489,7 @@ TEST_F(OptionsTest, FailedProtectionChangesNothing) {
   hiding.setPassword("secret");
   EXPECT_EQ("the value of Host holds the name of the setting UserName, and a signature could not "
             "tell the two apart",
-            hiding.signingRefusal());
+            hiding.signingRefusal().why);
   EXPECT_THROW(hiding.encrypt("master"), plat::Exception);
   EXPECT_FALSE(hiding.isProtected());
   EXPECT_EQ("secret", passwordOf(hiding));
@@ -526,7 +526,7 @@ TEST_F(OptionsTest, ValueHoldingTheNextNameIsRefused) {
     entry.setPassword("secret");
     const std::string file = signedAsItStands(entry, "master");
     // The address book itself does not sign it, and names the setting.
-    EXPECT_EQ(shift.refusal, entry.signingRefusal());
+    EXPECT_EQ(shift.refusal, entry.signingRefusal().why);
     EXPECT_THROW(entry.encrypt("master"), plat::Exception);
     EXPECT_FALSE(entry.isProtected());
 
@@ -647,7 +647,7 @@ TEST_F(OptionsTest, ATailTooLongToSignIsRefused) {
     entry.setHost("server.example");
     entry.setPassword("secret");
     entry.setFromFile("Kept", std::string(length, 'k').c_str(), "Options");
-    std::string why = entry.signingRefusal();
+    std::string why = entry.signingRefusal().why;
     bool fits = why.empty();
     EXPECT_EQ(length == 1800u, fits) << why;
     if (!fits) {
@@ -676,37 +676,53 @@ TEST_F(OptionsTest, ATailTooLongToSignIsRefused) {
   }
 }
 
-// A refusal names what makes the signature too long: the password, Monitor
-// or the settings after it, each that is too long alone (with the others
-// at their least: Monitor empty, no settings after it, a password of one
-// block, which no shorter one could beat), or else those that are too long
-// together, each in the right number.
+// A refusal names every part that the user must shorten for the signature
+// to fit: the password, Monitor or the settings after it, each that is too
+// long alone (with the others at their least: Monitor empty, no settings
+// after it, a password of one block, which no shorter one could beat), and
+// those that are still too long together once those are at their least,
+// each in the right number; it counts the settings it names.
 TEST_F(OptionsTest, ARefusalNamesWhatIsTooLong) {
   struct Case {
     size_t password;
     size_t monitor;
     std::vector<size_t> kept;
     const char* what; // empty: it signs
+    size_t settings;  // how many settings what names
   };
   const Case cases[] = {
-      {960, 0, {}, ""}, // the signature's line full to its last character
-      {969, 0, {}, "the password is too long to sign"},
-      {6, 0, {2100}, "the setting after Monitor is too long to sign"},
-      {6, 0, {1100, 1100}, "the settings after Monitor are too long to sign"},
-      {6, 2100, {}, "Monitor is too long to sign"},
-      {6, 1, {2100}, "the setting after Monitor is too long to sign"},
-      {6, 2100, {1}, "Monitor is too long to sign"},
-      {6, 2100, {2100}, "Monitor is too long to sign, and so is the setting after it"},
+      {960, 0, {}, "", 0}, // the signature's line full to its last character
+      {969, 0, {}, "the password is too long to sign", 1},
+      {6, 0, {2100}, "the setting after Monitor is too long to sign", 1},
+      {6, 0, {1100, 1100}, "the settings after Monitor are too long to sign", 2},
+      {6, 2100, {}, "Monitor is too long to sign", 1},
+      {6, 1, {2100}, "the setting after Monitor is too long to sign", 1},
+      {6, 2100, {1}, "Monitor is too long to sign", 1},
+      {6, 2100, {2100}, "Monitor is too long to sign, and so is the setting after it", 2},
       // Too long beside a password of one block, which no shorter one beats.
-      {6, 0, {1900}, "the setting after Monitor is too long to sign"},
-      {6, 1000, {1000}, "Monitor, with the setting after it, is too long to sign"},
-      {600, 0, {1000}, "the password, with the setting after Monitor, is too long to sign"},
-      {600, 0, {500, 500}, "the password, with the settings after Monitor, is too long to sign"},
+      {6, 0, {1900}, "the setting after Monitor is too long to sign", 1},
+      {6, 1000, {1000}, "Monitor, with the setting after it, is too long to sign", 2},
+      {600, 0, {1000}, "the password, with the setting after Monitor, is too long to sign", 2},
+      {600, 0, {500, 500}, "the password, with the settings after Monitor, is too long to sign",
+       3},
       {300, 700, {700},
-       "the password, with Monitor and the setting after it, is too long to sign"},
-      {969, 0, {2100}, "the password is too long to sign, and so is the setting after Monitor"},
+       "the password, with Monitor and the setting after it, is too long to sign", 3},
+      {969, 0, {2100}, "the password is too long to sign, and so is the setting after Monitor",
+       2},
       {969, 2100, {1100, 1100},
-       "the password is too long to sign, and so are Monitor and the settings after it"},
+       "the password is too long to sign, and so are Monitor and the settings after it", 4},
+      // One too long alone, and two others that are too long together even
+      // once it is at its least: all three must be shortened.
+      {969, 1000, {1000},
+       "the password is too long to sign, and so is Monitor, with the setting after it", 3},
+      {969, 1000, {500, 500},
+       "the password is too long to sign, and so is Monitor, with the settings after it", 4},
+      {600, 2100, {1000},
+       "Monitor is too long to sign, and so is the password, with the setting after Monitor", 3},
+      {600, 1000, {2100},
+       "the setting after Monitor is too long to sign, and so is the password, with Monitor", 3},
+      // The others at their least beside the one too long alone fit.
+      {969, 500, {500}, "the password is too long to sign", 1},
   };
   for (const Case& c : cases) {
     EncryptedConfig entry;
@@ -716,14 +732,15 @@ TEST_F(OptionsTest, ARefusalNamesWhatIsTooLong) {
     for (size_t i = 0; i < c.kept.size(); i++)
       entry.setFromFile(("Kept" + std::to_string(i)).c_str(), std::string(c.kept[i], 'k').c_str(),
                         "Options");
-    std::string why = entry.signingRefusal();
+    SigningRefusal refusal = entry.signingRefusal();
+    EXPECT_EQ(c.settings, refusal.settings) << refusal.why;
     if (!*c.what) {
-      EXPECT_EQ("", why);
+      EXPECT_EQ("", refusal.why);
       continue;
     }
-    size_t end = why.find(": the signature would take ");
-    ASSERT_NE(std::string::npos, end) << why;
-    EXPECT_EQ(c.what, why.substr(0, end));
+    size_t end = refusal.why.find(": the signature would take ");
+    ASSERT_NE(std::string::npos, end) << refusal.why;
+    EXPECT_EQ(c.what, refusal.why.substr(0, end));
   }
 }
 

@@ -150,6 +150,41 @@ TEST(EntryProperties, AnEntryThatCannotBeSignedKeepsItsEdits) {
   EXPECT_TRUE(book.helper.problems().empty());
 }
 
+// A signature too long for its line: the refusal names every part the user
+// must shorten (the password too long alone, Monitor and the setting after
+// it too long together), and asks for all of them to be changed.
+TEST(EntryProperties, ARefusalAsksForEverySettingItNames) {
+  Book book("Alpha desk.kiv");
+  const std::string path = book.scene.path("Alpha desk.kiv");
+  {
+    std::unique_ptr<EncryptedConfig> entry = saved(path);
+    entry->setPassword(std::string(969, 'p').c_str());
+    entry->monitor.setParam(std::string(1000, 'm').c_str(), plat::PriorityUser);
+    entry->setFromFile("Kept", std::string(1000, 'k').c_str(), "Options");
+    entry->save();
+  }
+  book.dialog.loadTree();
+  book.dialog.refreshTree(path.c_str());
+  std::wstring said;
+  book.helper.expect(L"Properties", [](HWND sheet) {
+    setCheck(sheet, IDC_PROTECT_PASSWORD, true);
+    clickButton(sheet, IDOK);
+  });
+  book.helper.expect(L"", [&](HWND box) {
+    said = testing_support::staticTexts(box);
+    clickButton(box, IDOK);
+  });
+  book.helper.expect(L"Properties", ModalHelper::dismiss);
+  book.dialog.showProperties();
+  EXPECT_EQ(L"The password of \"Alpha desk\" cannot be protected: the password is too long to "
+            L"sign, and so is Monitor, with the setting after it: the signature would take 8187 "
+            L"characters, and a line of the file holds at most 4095. Change those settings, or "
+            L"leave the password unprotected.",
+            said);
+  EXPECT_FALSE(saved(path)->isProtected());
+  EXPECT_TRUE(book.helper.problems().empty());
+}
+
 // A protected entry opens with the master password only, and stays
 // protected whatever new entries get.
 TEST(EntryProperties, ProtectedEntriesStayProtected) {

@@ -404,6 +404,8 @@ TEST(EntryTree, AnUpgradeThatFailsSaysSoOnce) {
   t.answer(IDOK);
   t.dialog.upgradeEntries();
   pump(500);
-  EXPECT_EQ(0u, t.said.find(L"Unable to upgrade an entry: ")) << utf8(t.said);
+  EXPECT_EQ(L"Unable to upgrade an entry: " + wide(scene.path("Early.kiv")) +
+                L": Failed to write configuration file",
+            t.said);
   EXPECT_TRUE(t.helper.problems().empty()) << "a second box";
 }

@@ -10,6 +10,7 @@
 #include "plat/String.h"
 #include "rdr/MemOutStream.h"
 #include "testing/ModalHelper.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/RecordingLogger.h"
 #include "testing/WindowInput.h"
 
@@ -37,7 +38,7 @@ struct LaunchTest : testing::Test {
   void TearDown() override { SetEnvironmentVariableW(L"KIV_VIEWER_RECORD", nullptr); }
 
   TreeLeaf* entry(const char* name) { return findEntry(window->dialog(), name); }
-  std::string launched() { return waitForRecord(record, 10000); }
+  std::string launched() { return waitForRecord(record, testing_support::LongWaitMs); }
   std::string expectedStart() { return "command line: " + inQuotes(utf8(standinPath())) + " "; }
 };
 
@@ -83,6 +84,35 @@ TEST_F(LaunchTest, EmptyProtectedPasswordStillComesThroughAPipe) {
   std::string got = launched();
   EXPECT_NE(std::string::npos, got.find("-console -passwd - -config")) << got;
   EXPECT_NE(std::string::npos, got.find("\nstdin: \nend of file: yes\n")) << got;
+}
+
+// A protected entry that names a password file on this machine: the viewer
+// gets the password the entry signed, not the file's.
+TEST_F(LaunchTest, ProtectedEntryHandsItsSignedPasswordOverItsPasswordFile) {
+  ZeroingBytes fromFile, signedPassword;
+  obfuscatePassword(&fromFile, "fromfile");
+  obfuscatePassword(&signedPassword, "s3cret");
+  const std::string passwordFile = scene.temp.file("viewer.pw");
+  FILE* file = openFile(passwordFile.c_str(), "wb");
+  fwrite(fromFile.data(), 1, fromFile.length(), file);
+  fclose(file);
+  EncryptedConfig filed;
+  filed.setHost("filed.example");
+  filed.passwordFile.setParam(passwordFile.c_str(), plat::PriorityUser);
+  filed.setPassword("s3cret");
+  filed.encrypt(Master);
+  filed.saveToFile(scene.path("Filed.kiv").c_str(), true, false, nullptr);
+  window->dialog().loadTree();
+  ModalHelper helper;
+  helper.expect(L"Enter Master Password", [](HWND prompt) {
+    SetDlgItemTextW(prompt, 1011, wide(Master).c_str());
+    testing_support::clickButton(prompt, IDOK);
+  });
+  window->dialog().launchEntry(entry("Filed"));
+  EXPECT_EQ(expectedStart() + "-console -passwd - -config " + inQuotes(scene.path("Filed.kiv")) +
+                "\nstdin: " + hexOf(signedPassword) + "\nend of file: yes\n",
+            launched());
+  EXPECT_TRUE(helper.problems().empty());
 }
 
 // Whether a viewer starts is known once the launch returns: the launcher

@@ -1,5 +1,6 @@
 #include "win/LedrowProcess.h"
 #include "testing/ModalHelper.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/TempDir.h"
 #include "testing/WindowInput.h"
 
@@ -197,7 +198,7 @@ std::wstring closeBoxSaying(DWORD process, const std::wstring& text, int ms) {
 
 bool quickLaunch(DWORD process, HWND window, const wchar_t* text) {
   PostMessageW(window, WM_APP + 1, 0, WM_LBUTTONUP);
-  HWND popup = waitForWindowOf(process, L"", L"#32770", 10000);
+  HWND popup = waitForWindowOf(process, L"", L"#32770", testing_support::LongWaitMs);
   if (!popup)
     return false;
   HWND edit = (HWND)SendMessageW(GetDlgItem(popup, 1012), CBEM_GETEDITCONTROL, 0, 0);

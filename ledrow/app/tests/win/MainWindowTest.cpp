@@ -11,6 +11,7 @@
 #include "plat/String.h"
 #include "testing/EventPump.h"
 #include "testing/ModalHelper.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/WindowInput.h"
 #include "ui/win/HandlerFailure.h"
 #include "ui/win/WindowClass.h"
@@ -179,8 +180,8 @@ TEST(MainWindow, ConnectionsWaitWhileALaunchHoldsTheBook) {
   EXPECT_EQ(1, answers[1]);
   EXPECT_FALSE(addedDuringPrompt);
   EXPECT_EQ(2u, waiting);
-  EXPECT_NE(std::string::npos,
-            waitForRecord(record, 10000).find(inQuotes(scene.path("Office\\Servers\\Mail server.kiv"))));
+  EXPECT_NE(std::string::npos, waitForRecord(record, testing_support::LongWaitMs)
+                                   .find(inQuotes(scene.path("Office\\Servers\\Mail server.kiv"))));
 
   // Both arrive, in turn, once the book is free.
   EXPECT_TRUE(testing_support::pumpUntil(

@@ -1,14 +1,17 @@
 // ledrow.exe started as a user starts it, with the stand-in viewer.
 #include "../SampleBook.h"
 #include "win/LedrowProcess.h"
+#include "testing/ReturnsWithin.h"
 #include "testing/TempDir.h"
 #include "testing/WindowInput.h"
 
 #include <gtest/gtest.h>
 
 using namespace addrbook_test;
+using testing_support::LongWaitMs;
 using testing_support::TempDir;
 using testing_support::utf8;
+using testing_support::waitUntil;
 using testing_support::wide;
 
 namespace {
@@ -53,10 +56,10 @@ struct ProcessTest : testing::Test {
 
 TEST_F(ProcessTest, LaunchesEntriesIntoTheViewer) {
   LedrowProcess ledrow(arguments());
-  HWND window = ledrow.window(20000);
+  HWND window = ledrow.window(LongWaitMs);
   ASSERT_TRUE(window);
   ASSERT_TRUE(quickLaunch(ledrow.id(), window, L"alpha desk"));
-  std::string got = waitForRecord(record, 10000);
+  std::string got = waitForRecord(record, LongWaitMs);
   EXPECT_NE(std::string::npos,
             got.find(" -config " + inQuotes(book + "\\Alpha desk.kiv") + "\nstdin: none\n"))
       << got;
@@ -65,16 +68,20 @@ TEST_F(ProcessTest, LaunchesEntriesIntoTheViewer) {
   // then the password on the viewer's standard input, up to its end.
   DeleteFileW(wide(record).c_str());
   ASSERT_TRUE(quickLaunch(ledrow.id(), window, L"Build farm"));
-  HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", 10000);
+  HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", LongWaitMs);
   ASSERT_TRUE(prompt);
   SendDlgItemMessageW(prompt, 1011, WM_SETTEXT, 0, (LPARAM)L"nope");
   testing_support::clickButton(prompt, IDOK);
   std::wstring refused;
-  for (int i = 0; i < 100 && refused != L"Incorrect password."; i++, Sleep(20))
-    refused = testing_support::windowText(GetDlgItem(prompt, 1010));
+  waitUntil(
+      [&] {
+        return (refused = testing_support::windowText(GetDlgItem(prompt, 1010))) ==
+               L"Incorrect password.";
+      },
+      LongWaitMs);
   SendDlgItemMessageW(prompt, 1011, WM_SETTEXT, 0, (LPARAM)wide(Master).c_str());
   testing_support::clickButton(prompt, IDOK);
-  got = waitForRecord(record, 15000);
+  got = waitForRecord(record, LongWaitMs);
   EXPECT_EQ(L"Incorrect password.", refused);
   EXPECT_NE(std::string::npos, got.find("-console -passwd - -config")) << got;
   EXPECT_NE(std::string::npos, got.find("\nend of file: yes\n")) << got;
@@ -83,13 +90,13 @@ TEST_F(ProcessTest, LaunchesEntriesIntoTheViewer) {
 
 TEST_F(ProcessTest, MissingViewerIsReportedInABox) {
   LedrowProcess ledrow(arguments("ViewerPath=" + inQuotes(temp.file("nowhere.exe"))));
-  HWND window = ledrow.window(20000);
+  HWND window = ledrow.window(LongWaitMs);
   ASSERT_TRUE(window);
   ASSERT_TRUE(quickLaunch(ledrow.id(), window, L"Alpha desk"));
-  std::wstring said = closeBoxSaying(ledrow.id(), L"Unable to start Kiv Viewer: ", 10000);
+  std::wstring said = closeBoxSaying(ledrow.id(), L"Unable to start Kiv Viewer: ", LongWaitMs);
   EXPECT_NE(std::wstring::npos, said.find(L"unable to launch process")) << utf8(said);
   PostMessageW(window, WM_COMMAND, AlphaDesk, 0);
-  said = closeBoxSaying(ledrow.id(), L"Unable to start Kiv Viewer: ", 10000);
+  said = closeBoxSaying(ledrow.id(), L"Unable to start Kiv Viewer: ", LongWaitMs);
   EXPECT_NE(std::wstring::npos, said.find(L"unable to launch process")) << utf8(said);
   EXPECT_EQ(-1, ledrow.wait(0));
 }
@@ -98,10 +105,10 @@ TEST_F(ProcessTest, MissingViewerIsReportedInABox) {
 // send them, though it was never shown.
 TEST_F(ProcessTest, TrayCommandsLaunchEntriesBeforeTheMenuIsShown) {
   LedrowProcess ledrow(arguments());
-  HWND window = ledrow.window(20000);
+  HWND window = ledrow.window(LongWaitMs);
   ASSERT_TRUE(window);
   PostMessageW(window, WM_COMMAND, AlphaDesk, 0);
-  std::string got = waitForRecord(record, 10000);
+  std::string got = waitForRecord(record, LongWaitMs);
   EXPECT_NE(std::string::npos,
             got.find(" -config " + inQuotes(book + "\\Alpha desk.kiv") + "\nstdin: none\n"))
       << got;
@@ -111,12 +118,12 @@ TEST_F(ProcessTest, TrayCommandsLaunchEntriesBeforeTheMenuIsShown) {
     DeleteFileW(wide(record).c_str());
     PostMessageW(window, WM_COMMAND, BuildFarm, 0);
     if (asked) {
-      HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", 10000);
+      HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", LongWaitMs);
       ASSERT_TRUE(prompt);
       SendDlgItemMessageW(prompt, 1011, WM_SETTEXT, 0, (LPARAM)wide(Master).c_str());
       testing_support::clickButton(prompt, IDOK);
     }
-    got = waitForRecord(record, 15000);
+    got = waitForRecord(record, LongWaitMs);
     EXPECT_NE(std::string::npos,
               got.find("-console -passwd - -config " + inQuotes(book + "\\Build farm.kiv")))
         << got;
@@ -128,26 +135,26 @@ TEST_F(ProcessTest, TrayCommandsLaunchEntriesBeforeTheMenuIsShown) {
 TEST_F(ProcessTest, SecondStartRaisesTheFirstAndLeaves) {
   LedrowProcess first(arguments("minimiseToTray=1 StartMinimised=1"));
   HWND window = nullptr;
-  for (int i = 0; i < 400 && !window; i++, Sleep(50))
-    window = FindWindowW(L"Torvane.Ostrel.AddressBook", nullptr);
+  waitUntil([&] { return (window = FindWindowW(L"Torvane.Ostrel.AddressBook", nullptr)); },
+            LongWaitMs);
   ASSERT_TRUE(window);
   EXPECT_FALSE(IsWindowVisible(window));
   LedrowProcess second(arguments());
-  EXPECT_EQ(0, second.wait(20000));
+  EXPECT_EQ(0, second.wait(LongWaitMs));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(-1, first.wait(0));
 }
 
 TEST_F(ProcessTest, UnknownOptionEndsWithItsName) {
   LedrowProcess ledrow(L"-Unknown");
-  EXPECT_EQ(1, ledrow.wait(20000));
+  EXPECT_EQ(1, ledrow.wait(LongWaitMs));
   std::string said = ledrow.errorOutput();
   EXPECT_NE(std::string::npos, said.find("\nUnrecognised option: -Unknown\r\n")) << said;
 }
 
 TEST_F(ProcessTest, ConnectionsFromTheViewerBecomeEntries) {
   LedrowProcess ledrow(arguments());
-  HWND window = ledrow.window(20000);
+  HWND window = ledrow.window(LongWaitMs);
   ASSERT_TRUE(window);
   // Counted without a terminator, and with one; named from its server.
   const std::string text = "[Connection]\nHost=files.example:1\nUserName=fred\n";
@@ -157,8 +164,7 @@ TEST_F(ProcessTest, ConnectionsFromTheViewerBecomeEntries) {
   EXPECT_EQ(0, send(std::string("[Connection]\nHost=cut.example\n") + '\0' +
                         "[Connection]\nHost=other.example\n",
                     " --raw"));
-  for (int i = 0; i < 200 && !exists("cut.example.kiv"); i++)
-    Sleep(50);
+  waitUntil([&] { return exists("cut.example.kiv"); }, LongWaitMs);
   EXPECT_TRUE(exists("files.example-1.kiv"));
   EXPECT_TRUE(exists("files.example-1 (1).kiv"));
   EXPECT_TRUE(exists("cut.example.kiv"));
@@ -180,19 +186,18 @@ TEST_F(ProcessTest, ConnectionsFromTheViewerBecomeEntries) {
   for (const auto& b : bad) {
     EXPECT_EQ(2, send(b.block, " --raw"));
     std::wstring says = std::wstring(L"Could not create new address book entry: ") + b.reason;
-    EXPECT_EQ(says, closeBoxSaying(ledrow.id(), says, 10000).substr(0, says.size()));
+    EXPECT_EQ(says, closeBoxSaying(ledrow.id(), says, LongWaitMs).substr(0, says.size()));
   }
 
   // A sender looping over bad blocks: one box at most, and ledrow answers
   // every one.
   EXPECT_EQ(2, send("[Connection]\nHost\n", " --raw --times 100"));
   EXPECT_GE(1, dialogCount(ledrow.id()));
-  closeBoxSaying(ledrow.id(), L"Could not create new address book entry: ", 10000);
+  closeBoxSaying(ledrow.id(), L"Could not create new address book entry: ", LongWaitMs);
   EXPECT_EQ(0, dialogCount(ledrow.id()));
   EXPECT_EQ(-1, ledrow.wait(0));
   EXPECT_EQ(0, send(text)) << "still listening";
-  for (int i = 0; i < 200 && !exists("files.example-1 (2).kiv"); i++)
-    Sleep(50);
+  waitUntil([&] { return exists("files.example-1 (2).kiv"); }, LongWaitMs);
   EXPECT_TRUE(exists("files.example-1 (2).kiv"));
 }
 
@@ -201,17 +206,17 @@ TEST_F(ProcessTest, ConnectionsFromTheViewerBecomeEntries) {
 // entry is made.
 TEST_F(ProcessTest, AConnectionThatCannotBeProtectedIsNamedWithItsReason) {
   LedrowProcess ledrow(arguments("EncryptPassword=2"));
-  HWND window = ledrow.window(20000);
+  HWND window = ledrow.window(LongWaitMs);
   ASSERT_TRUE(window);
   EXPECT_EQ(0, send("[Connection]\nHost=aUserNameb\nUserName=\nPassword=3132\n"));
-  HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", 10000);
+  HWND prompt = waitForWindowOf(ledrow.id(), L"Enter Master Password", L"#32770", LongWaitMs);
   ASSERT_TRUE(prompt);
   SendDlgItemMessageW(prompt, 1011, WM_SETTEXT, 0, (LPARAM)wide(Master).c_str());
   testing_support::clickButton(prompt, IDOK);
   const std::wstring says = L"Could not create new address book entry: aUserNameb: Cannot "
                             L"protect this entry: the value of Host holds the name of the "
                             L"setting UserName";
-  EXPECT_EQ(says, closeBoxSaying(ledrow.id(), says, 10000).substr(0, says.size()));
+  EXPECT_EQ(says, closeBoxSaying(ledrow.id(), says, LongWaitMs).substr(0, says.size()));
   EXPECT_FALSE(exists("aUserNameb.kiv"));
   EXPECT_EQ(-1, ledrow.wait(0));
 }
