@@ -75,13 +75,21 @@ int serve(const StartupArgs& start, os::RegKey* settingsKey, HINSTANCE instance,
   outlasting.extension.reset(new ft::proxy::Extension);
   ft::proxy::Extension* extension = outlasting.extension.get();
   if (start.clipboardSharing) {
+    // One that cannot be made (no window for its marker) leaves ferrin
+    // running without clipboard sharing, either way.
+    try {
+      outlasting.shareClipboard.reset(new ft::ShareClipboard(extension));
+    } catch (const plat::Exception& e) {
+      vlog.error("Clipboard sharing is off: %s", e.str());
+    }
+  }
+  if (outlasting.shareClipboard) {
     // Pastes by other programs are served there, not by this thread.
     try {
       outlasting.apartment.reset(new com::MtaThread);
     } catch (const plat::Exception& e) {
       vlog.error("%s", e.str());
     }
-    outlasting.shareClipboard.reset(new ft::ShareClipboard(extension));
   }
   // Shares flagged for the fetch folder are saved there without asking.
   ft::ASAD_PFFDT_Glue autoDownload(extension);
@@ -100,9 +108,10 @@ int serve(const StartupArgs& start, os::RegKey* settingsKey, HINSTANCE instance,
   net::EventSocketManager socketManager(new io::WinsockManager);
   plat::TimerManager timerManager;
   std::unique_ptr<ft::FerrinContentHandler> contentHandler;
-  if (start.clipboardSharing) {
+  if (outlasting.shareClipboard) {
     outlasting.clipboardWatcher.reset(new ui::clipboard::Thread(0));
-    ft::ClipboardFiles* files = new ft::ClipboardFiles(outlasting.clipboardWatcher.get());
+    ft::ClipboardFiles* files = new ft::ClipboardFiles(outlasting.clipboardWatcher.get(),
+                                                       outlasting.shareClipboard->puts());
     contentHandler.reset(
         new ft::FerrinContentHandler(files->handOff(), &fileTransferManager.uploadManager()));
     outlasting.clipboardWatcher->start();

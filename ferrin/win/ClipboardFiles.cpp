@@ -54,25 +54,14 @@ void checkGlobal(HRESULT hr, const os::StgMedium& got, const char* what) {
     throw plat::ExceptionFmt("%s did not return anything", what);
 }
 
-// Whether a window of this process owns the clipboard.
-bool ownedHere() {
-  HWND owner = GetClipboardOwner();
-  DWORD process = 0;
-  return owner && GetWindowThreadProcessId(owner, &process) && process == GetCurrentProcessId();
+// Throws unless the clipboard's number still stands: what was read may be
+// anyone's, this process's own among them, and is read again, never
+// offered.
+void checkUnchanged(std::optional<DWORD> readUnder) {
+  if (readUnder && GetClipboardSequenceNumber() != *readUnder)
+    throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN,
+                                           "The clipboard changed while it was read");
 }
-
-// The clipboard's number that one check reads under, for as long as it
-// runs.
-class ReadUnder {
-public:
-  ReadUnder(std::optional<DWORD>& slot, DWORD number) : slot_(slot) { slot_ = number; }
-  ReadUnder(const ReadUnder&) = delete;
-  ReadUnder& operator=(const ReadUnder&) = delete;
-  ~ReadUnder() { slot_.reset(); }
-
-private:
-  std::optional<DWORD>& slot_;
-};
 
 plat::String utf8Name(const FileDescriptorRecord& record, bool wide) {
   plat::String name;
@@ -91,20 +80,22 @@ plat::String utf8Name(const FileDescriptorRecord& record, bool wide) {
 
 } // namespace
 
-ClipboardFiles::ClipboardFiles(ui::clipboard::Thread* thread)
-    : ui::clipboard::ContentHandler(thread), handOff_(std::make_shared<FileHandOff>()) {}
+ClipboardFiles::ClipboardFiles(ui::clipboard::Thread* thread,
+                               std::shared_ptr<const ClipboardPuts> puts)
+    : ui::clipboard::ContentHandler(thread), handOff_(std::make_shared<FileHandOff>()),
+      puts_(std::move(puts)) {}
 
 ClipboardFiles::~ClipboardFiles() { handOff_->gone(); }
 
 bool ClipboardFiles::clipboardChanged() {
   // Every change moves the clipboard's number from its emptying on: what
   // is read while the number stands is what was there when the owner was
-  // looked at.
-  ReadUnder reading(readUnder_, GetClipboardSequenceNumber());
-  // Nothing else in this process writes to the clipboard, so its window as
-  // the owner means contents this process put there, even half-made,
-  // however the clipboard is held open meanwhile.
-  if (ownedHere())
+  // looked at. The number is this call's: a check that runs inside one of
+  // its waits reads under its own.
+  const DWORD readUnder = GetClipboardSequenceNumber();
+  // Our contents, even half-made, however the clipboard is held open
+  // meanwhile.
+  if (puts_->ours(GetClipboardOwner()))
     return true;
   IDataObject* data = nullptr;
   HRESULT hr = getClipboard(&data);
@@ -126,7 +117,7 @@ bool ClipboardFiles::clipboardChanged() {
       // open) may be our own: look again later rather than offer it back.
       throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN, "GetData(KIVFileTransfer)");
     }
-    taken = readFormats(data);
+    taken = readFormats(data, readUnder);
   } catch (...) {
     data->Release();
     throw;
@@ -137,16 +128,19 @@ bool ClipboardFiles::clipboardChanged() {
 
 HRESULT ClipboardFiles::getClipboard(IDataObject** data) { return OleGetClipboard(data); }
 
-void ClipboardFiles::beginList() {
-  // A list read while the clipboard changed may be anyone's, this
-  // process's own among them: it is read again, never offered.
-  if (readUnder_ && GetClipboardSequenceNumber() != *readUnder_)
-    throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN,
-                                           "The clipboard changed while it was read");
+void ClipboardFiles::beginList(std::optional<DWORD> readUnder) {
+  checkUnchanged(readUnder);
   handOff_->begin();
 }
 
-bool ClipboardFiles::readFormats(IDataObject* data) {
+void ClipboardFiles::finishList(std::optional<DWORD> readUnder, ManagedVector<FileProxy>* files) {
+  // A check inside this one's waits may have handed over the newer
+  // contents meanwhile: this older list does not replace them.
+  checkUnchanged(readUnder);
+  handOff_->finish(files);
+}
+
+bool ClipboardFiles::readFormats(IDataObject* data, std::optional<DWORD> readUnder) {
   IEnumFORMATETC* enumerator = nullptr;
   HRESULT hr = data->EnumFormatEtc(DATADIR_GET, &enumerator);
   if (hr == CLIPBRD_E_CANT_OPEN)
@@ -172,9 +166,9 @@ bool ClipboardFiles::readFormats(IDataObject* data) {
     if (reader == None || failed[reader])
       continue;
     try {
-      bool taken = reader == ShellIdList    ? readShellIdList(data)
-                   : reader == DroppedFiles ? readDroppedFiles(data)
-                                            : readDescriptors(data, format);
+      bool taken = reader == ShellIdList    ? readShellIdList(data, readUnder)
+                   : reader == DroppedFiles ? readDroppedFiles(data, readUnder)
+                                            : readDescriptors(data, format, readUnder);
       if (taken)
         return true;
     } catch (const ui::clipboard::OpenClipboardFail&) {
@@ -187,12 +181,12 @@ bool ClipboardFiles::readFormats(IDataObject* data) {
   return false;
 }
 
-bool ClipboardFiles::readShellIdList(IDataObject* data) {
+bool ClipboardFiles::readShellIdList(IDataObject* data, std::optional<DWORD> readUnder) {
   os::StgMedium got;
   checkGlobal(getGlobal(data, shellIdListFormat(), &got), got, "GetData(SHELLIDLIST)");
   os::GlobalLockGuard block(got.medium.hGlobal);
   os::ShellIdListArray cida(block.get(), block.size());
-  beginList();
+  beginList(readUnder);
   ManagedVector<FileProxy> files;
   FileCollection collection(&files);
   // The same item again, by its offset or a copy of its bytes, is not
@@ -221,15 +215,15 @@ bool ClipboardFiles::readShellIdList(IDataObject* data) {
     throw;
   }
   desktop->Release();
-  handOff_->finish(&files);
+  finishList(readUnder, &files);
   return true;
 }
 
-bool ClipboardFiles::readDroppedFiles(IDataObject* data) {
+bool ClipboardFiles::readDroppedFiles(IDataObject* data, std::optional<DWORD> readUnder) {
   os::StgMedium got;
   checkGlobal(getGlobal(data, CF_HDROP, &got), got, "GetData(HDROP)");
   os::DropFiles names(got.medium.hGlobal);
-  beginList();
+  beginList(readUnder);
   ManagedVector<FileProxy> files;
   FileCollection collection(&files);
   while (const char* path = names.next()) {
@@ -241,11 +235,12 @@ bool ClipboardFiles::readDroppedFiles(IDataObject* data) {
       vlog.error("%s", e.str());
     }
   }
-  handOff_->finish(&files);
+  finishList(readUnder, &files);
   return true;
 }
 
-bool ClipboardFiles::readDescriptors(IDataObject* data, const FORMATETC& contents) {
+bool ClipboardFiles::readDescriptors(IDataObject* data, const FORMATETC& contents,
+                                     std::optional<DWORD> readUnder) {
   if (!(contents.tymed & TYMED_ISTREAM)) {
     vlog.debug("CF_FILECONTENTS media not supported");
     return false;
@@ -253,14 +248,16 @@ bool ClipboardFiles::readDescriptors(IDataObject* data, const FORMATETC& content
   os::StgMedium got;
   HRESULT hr = getGlobal(data, fileGroupDescriptorWFormat(), &got);
   bool wide = SUCCEEDED(hr);
-  if (!wide)
+  // The narrow form only where the wide one is missing or broken: a held
+  // clipboard is read again later, whichever form the copy has.
+  if (!wide && hr != CLIPBRD_E_CANT_OPEN)
     hr = getGlobal(data, fileGroupDescriptorFormat(), &got);
   checkGlobal(hr, got, "GetData(CF_FILEDESCRIPTOR[W])");
   os::GlobalLockGuard block(got.medium.hGlobal);
   FileGroupDescriptor descriptors(block.get(), block.size(), wide);
   if (descriptors.truncated())
     vlog.error("File descriptors cut to the %u that fit their block", descriptors.count());
-  beginList();
+  beginList(readUnder);
   ManagedVector<FileProxy> files;
   for (uint32_t i = 0; i < descriptors.count(); i++) {
     FileDescriptorRecord record = descriptors.record(i);
@@ -273,7 +270,7 @@ bool ClipboardFiles::readDescriptors(IDataObject* data, const FORMATETC& content
                                          record.attributes, record.size, record.ctime,
                                          record.atime, record.mtime));
   }
-  handOff_->finish(&files);
+  finishList(readUnder, &files);
   return true;
 }
 

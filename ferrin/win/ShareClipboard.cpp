@@ -27,6 +27,26 @@ public:
 
 } // namespace
 
+bool ClipboardPuts::ours(HWND owner) const {
+  if (!owner)
+    return false;
+  if (owner == marker_)
+    return true;
+  DWORD process = 0;
+  return putting_.load() > 0 && GetWindowThreadProcessId(owner, &process) &&
+         process == GetCurrentProcessId();
+}
+
+HRESULT ClipboardPuts::oleSetClipboard(IDataObject* data) {
+  // Counted, not set: a put may run inside another's wait.
+  struct Putting {
+    std::atomic<int>& count;
+    explicit Putting(std::atomic<int>& c) : count(c) { ++count; }
+    ~Putting() { --count; }
+  } putting(putting_);
+  return OleSetClipboard(data);
+}
+
 ShareClipboard::ShareClipboard(Extension* extension)
     : extension_(extension),
       owner_(CreateWindowW(L"STATIC", L"ShareClipboard", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -34,6 +54,7 @@ ShareClipboard::ShareClipboard(Extension* extension)
              DestroyWindow) {
   if (!owner_)
     throw plat::SystemException("CreateWindow", (int)GetLastError());
+  puts_ = std::make_shared<ClipboardPuts>(owner_.get());
   if (extension_)
     extension_->addShareCallback(this);
 }
@@ -77,7 +98,7 @@ void ShareClipboard::sharePending(uint32_t, uint32_t flags) {
 bool ShareClipboard::putOnClipboard(ShareProxy* share) {
   DataObject* data = new com::ComObject<DataObject>;
   data->setShare(share);
-  HRESULT hr = OleSetClipboard(static_cast<IDataObject*>(data));
+  HRESULT hr = puts_->oleSetClipboard(static_cast<IDataObject*>(data));
   // The clipboard keeps its own reference.
   static_cast<IDataObject*>(data)->Release();
   if (hr == CLIPBRD_E_CANT_OPEN)
@@ -105,7 +126,7 @@ bool ShareClipboard::takeOffClipboard(uint32_t shareId) {
   // a newer share's, stay.
   if (record.processId != GetCurrentProcessId() || record.shareId != shareId)
     return true;
-  hr = OleSetClipboard(nullptr);
+  hr = puts_->oleSetClipboard(nullptr);
   if (hr == CLIPBRD_E_CANT_OPEN)
     return false;
   if (FAILED(hr))

@@ -16,7 +16,10 @@
 // announcement on, so that the older share never covers it.
 //
 // The marker is put by a hidden window of ours, so that the clipboard's
-// owner says from the start that the contents are this process's.
+// owner says from the start that the contents are this process's. A data
+// object is put by OLE's clipboard window, which other threads of this
+// process use too (under Wine one window serves the whole process): our
+// puts tell ClipboardPuts while they run.
 //
 // A share callback of the extension: main thread, and every failure is
 // logged, never passed to the extension.
@@ -25,12 +28,38 @@
 #include "ft/Extension.h"
 #include "plat/Timer.h"
 
+#include <objidl.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
 namespace ft {
+
+// What tells a look at the clipboard from another thread that contents not
+// yet readable as a whole are ours: the marker's window owns them, or a
+// window of this process does while we are putting a data object there (or
+// taking ours off). Shared with the clipboard watcher, which may be left
+// running after the clipboard share has gone.
+class ClipboardPuts {
+public:
+  // marker: the window the marker is put by, or null.
+  explicit ClipboardPuts(HWND marker) : marker_(marker) {}
+  ClipboardPuts(const ClipboardPuts&) = delete;
+  ClipboardPuts& operator=(const ClipboardPuts&) = delete;
+
+  // Any thread: whether contents with this owner are ours. The owner is
+  // looked at after the clipboard's number was read: a put of ours that
+  // runs when this is asked either made those contents or replaces them.
+  bool ours(HWND owner) const;
+  // OleSetClipboard, told to ours() while it runs.
+  HRESULT oleSetClipboard(IDataObject* data);
+
+private:
+  const HWND marker_;
+  std::atomic<int> putting_{0};
+};
 
 class ShareClipboard : public Extension::ShareCallback, private plat::Timer::Callback {
 public:
@@ -42,6 +71,8 @@ public:
   ~ShareClipboard() override;
 
   static bool isClipboardShare(uint32_t flags);
+  // For the clipboard watcher: which contents are ours.
+  std::shared_ptr<const ClipboardPuts> puts() const { return puts_; }
 
   void sharePending(uint32_t shareId, uint32_t flags) override;
   void shareReady(ShareProxy* share) override;
@@ -72,6 +103,7 @@ private:
   Extension* extension_;
   // Owns the clipboard while our marker is on it.
   std::unique_ptr<HWND__, BOOL(WINAPI*)(HWND)> owner_;
+  std::shared_ptr<ClipboardPuts> puts_;
   // What found the clipboard held open: the ready share to put on it (a
   // reference of ours), or else the withdrawn share to take off it (its id
   // alone: its last release tells the other end, so it is not kept).

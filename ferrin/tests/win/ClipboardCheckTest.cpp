@@ -1,8 +1,10 @@
 // The clipboard watcher's look at a change, against the real clipboard:
 // what this process puts there is never offered back, however the
-// clipboard changes or is held open while the check runs, and another
-// program's copy is offered once it can be read as it stands.
+// clipboard changes or is held open while the check runs, or a check runs
+// inside another's read; another program's copy is offered once it can be
+// read as it stands, and so is a copy by another window of this process.
 #include "ClipDataObject.h"
+#include "CopiedLists.h"
 #include "CopyProgram.h"
 
 #include "ferrin/FileGroupDescriptor.h"
@@ -33,23 +35,36 @@ namespace {
 
 std::wstring kivcopy() { return programFolder() + L"..\\..\\tools\\clip\\kivcopy.exe"; }
 
-// The clipboard's data object, passed through, but for a step the test
-// takes before the walk over its formats: the moment between the look at
-// the private record and the walk, where a change of the clipboard does
-// its harm.
-class PausedAtWalk : public com::ComObjectImpl, public IDataObject {
+// Where a read of the clipboard stops once for the test's step: before the
+// walk over its formats (the moment between the look at the private record
+// and the walk, where a change of the clipboard does its harm), before the
+// first read of a format, or as the files of descriptors are collected (the
+// data object is registered for the main thread: asked for its
+// interfaces).
+struct StepAt {
+  enum Where { Walk, Read, Collect };
+  Where where = Walk;
+  CLIPFORMAT format = 0;
+};
+
+// The clipboard's data object, passed through, but for the test's step.
+class Stepped : public com::ComObjectImpl, public IDataObject {
 public:
-  PausedAtWalk(IDataObject* inner, std::function<void()> step)
-      : inner_(inner), step_(std::move(step)) {
+  Stepped(IDataObject* inner, std::function<void()> step, StepAt at)
+      : inner_(inner), step_(std::move(step)), at_(at) {
     inner_->AddRef();
   }
-  ~PausedAtWalk() override { inner_->Release(); }
+  ~Stepped() override { inner_->Release(); }
 
   void getInterfaces(com::InterfaceList* list) override {
+    if (at_.where == StepAt::Collect)
+      takeStep();
     list->push_back({IID_IUnknown, static_cast<IDataObject*>(this)});
     list->push_back({IID_IDataObject, static_cast<IDataObject*>(this)});
   }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
+    if (at_.where == StepAt::Read && f->cfFormat == at_.format)
+      takeStep();
     return inner_->GetData(f, m);
   }
   HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* f, STGMEDIUM* m) override {
@@ -63,10 +78,8 @@ public:
     return inner_->SetData(f, m, release);
   }
   HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
-    if (step_) {
-      step_();
-      step_ = nullptr;
-    }
+    if (at_.where == StepAt::Walk)
+      takeStep();
     return inner_->EnumFormatEtc(direction, out);
   }
   HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* f, DWORD a, IAdviseSink* s, DWORD* c) override {
@@ -78,16 +91,26 @@ public:
   }
 
 private:
+  void takeStep() {
+    if (step_) {
+      std::function<void()> step = std::move(step_);
+      step_ = nullptr;
+      step();
+    }
+  }
+
   IDataObject* inner_;
   std::function<void()> step_;
+  StepAt at_;
 };
 
-// The watcher's reader, its reads of the clipboard paused before the walk
-// over the formats until the test lets them go on.
+// The watcher's reader, its first read of the clipboard stopped once for
+// the test's step (a check run inside the step reads unstopped).
 class PausedFiles : public ft::ClipboardFiles {
 public:
-  PausedFiles(ui::clipboard::Thread* thread, std::function<void()> step)
-      : ft::ClipboardFiles(thread), step_(std::move(step)) {}
+  PausedFiles(ui::clipboard::Thread* thread, std::shared_ptr<const ft::ClipboardPuts> puts,
+              std::function<void()> step, StepAt at = StepAt())
+      : ft::ClipboardFiles(thread, std::move(puts)), step_(std::move(step)), at_(at) {}
 
 protected:
   HRESULT getClipboard(IDataObject** data) override {
@@ -95,13 +118,15 @@ protected:
     HRESULT hr = ft::ClipboardFiles::getClipboard(&clipboard);
     if (FAILED(hr))
       return hr;
-    *data = new com::ComObject<PausedAtWalk>(clipboard, step_);
+    *data = new com::ComObject<Stepped>(clipboard, std::move(step_), at_);
+    step_ = nullptr;
     clipboard->Release();
     return S_OK;
   }
 
 private:
   std::function<void()> step_;
+  StepAt at_;
 };
 
 // One check on a thread of its own, as the clipboard thread makes it. Its
@@ -149,6 +174,9 @@ struct ClipboardCheck : testing::Test {
   plat::TimerManager timers;
   // Never started: it only owns the readers.
   ui::clipboard::Thread* watcher = new ui::clipboard::Thread(0);
+  // The clipboard share's puts: the test's puts of our share stand for
+  // them.
+  std::shared_ptr<ft::ClipboardPuts> puts = std::make_shared<ft::ClipboardPuts>(nullptr);
   TempDir dir;
   // The check at the walk, and the test's change done.
   Event atWalk;
@@ -161,27 +189,53 @@ struct ClipboardCheck : testing::Test {
 
   // A reader whose checks stop before the walk until goOn.
   PausedFiles* pausedFiles() {
-    return new PausedFiles(watcher, [this] {
+    return new PausedFiles(watcher, puts, [this] {
       SetEvent(atWalk.handle);
       WaitForSingleObject(goOn.handle, LongWaitMs);
     });
   }
+  ft::ClipboardFiles* files() { return new ft::ClipboardFiles(watcher, puts); }
 
-  // What this process puts on the clipboard for a remote share: its
-  // record, and one file as descriptors and contents.
-  clip::ClipDataObject* ourShare() {
+  // A check whose read stops at `at`, where newer contents are put (put)
+  // and the check of that change runs, inside the stop, as the watcher's
+  // waits run it: the check outside must then find the clipboard changed.
+  ft::ClipboardFiles* checkAroundANewerOne(StepAt at, const std::function<HRESULT()>& put) {
+    PausedFiles* files = nullptr;
+    bool inside = false;
+    files = new PausedFiles(
+        watcher, puts,
+        [&] {
+          ASSERT_EQ(S_OK, put());
+          inside = true;
+          EXPECT_TRUE(files->clipboardChanged());
+        },
+        at);
+    EXPECT_THROW(files->clipboardChanged(), ui::clipboard::OpenClipboardFail);
+    EXPECT_TRUE(inside);
+    return files;
+  }
+
+  // One virtual file as descriptors and contents.
+  static clip::ClipDataObject* virtualFile(const std::u16string& name) {
     clip::ClipDataObject* data = new com::ComObject<clip::ClipDataObject>;
-    ft::PrivateRecord record = {GetCurrentProcessId(), 7};
     std::vector<uint8_t> block(ft::FileGroupDescriptor::blockSize(1));
     ft::FileGroupDescriptor::writeCount(block.data(), 1);
     ft::FileDescriptorRecord file;
     file.flags = 0x40;
     file.size = 4;
-    file.wideName = u"ours.txt";
+    file.wideName = name;
     ft::FileGroupDescriptor::writeRecord(block.data(), 0, file, true);
     data->addBlock(ft::fileGroupDescriptorWFormat(), block);
     data->add(ft::fileContentsFormat(), TYMED_ISTREAM, 0,
               [](const FORMATETC&, STGMEDIUM*) { return E_FAIL; });
+    return data;
+  }
+
+  // What this process puts on the clipboard for a remote share: its
+  // record, and one file as descriptors and contents.
+  clip::ClipDataObject* ourShare() {
+    clip::ClipDataObject* data = virtualFile(u"ours.txt");
+    ft::PrivateRecord record = {GetCurrentProcessId(), 7};
     data->addBlock(ft::privateFormat(),
                    {(const uint8_t*)&record, (const uint8_t*)&record + sizeof(record)});
     return data;
@@ -227,7 +281,7 @@ TEST_F(ClipboardCheck, OurShareHalfPutWhenACheckBeginsIsNotOfferedBack) {
     ours->enumerateAdded(&formats);
     return formats;
   });
-  ASSERT_EQ(S_OK, OleSetClipboard(static_cast<IDataObject*>(ours)));
+  ASSERT_EQ(S_OK, puts->oleSetClipboard(static_cast<IDataObject*>(ours)));
   static_cast<IDataObject*>(ours)->Release();
   SetEvent(goOn.handle);
   ASSERT_TRUE(check.endedServed());
@@ -258,7 +312,7 @@ TEST_F(ClipboardCheck, ContentsThatChangeWhileTheyAreReadAreReadAgainNeverOffere
 
 TEST_F(ClipboardCheck, AnotherProgramsCopyMetWhileTheClipboardIsHeldOpenIsReadOnceLetGo) {
   std::unique_ptr<clip::CopyProgram> copy = otherProgramsCopy("copied.txt");
-  ft::ClipboardFiles* files = new ft::ClipboardFiles(watcher);
+  ft::ClipboardFiles* files = this->files();
   {
     ClipboardHolder holder;
     ASSERT_TRUE(holder.holds());
@@ -272,7 +326,7 @@ TEST_F(ClipboardCheck, AnotherProgramsCopyMetWhileTheClipboardIsHeldOpenIsReadOn
 TEST_F(ClipboardCheck, AFerrinsRecordMakesContentsOursOnlyWhenItNamesThisProcess) {
   // Contents of a ferrin copied on by another program: this one's are not
   // offered back, another's are read as any program's copy.
-  ft::ClipboardFiles* files = new ft::ClipboardFiles(watcher);
+  ft::ClipboardFiles* files = this->files();
   for (DWORD processId : {GetCurrentProcessId(), GetCurrentProcessId() + 4}) {
     std::unique_ptr<clip::CopyProgram> copy =
         otherProgramsCopy("mine.txt", L"--ferrin-record " + std::to_wstring(processId) + L" ");
@@ -282,4 +336,69 @@ TEST_F(ClipboardCheck, AFerrinsRecordMakesContentsOursOnlyWhenItNamesThisProcess
     else
       EXPECT_EQ(std::multiset<std::string>{"mine.txt"}, taken(files));
   }
+}
+
+TEST_F(ClipboardCheck, ACheckRunInsideAnothersReadLeavesThatOneItsGuard) {
+  // Another program's copy is read; as the read asks for its list, our
+  // share is put there, and the change is told inside that wait, as the
+  // watcher's waits dispatch it: that check finds ours and returns. The
+  // read then meets our share's list, which the check outside must not
+  // offer.
+  std::unique_ptr<clip::CopyProgram> copy = otherProgramsCopy("copied.txt");
+  writeFile(dir.file("ours.txt"), "ours");
+  clip::ClipDataObject* ours = ourShare();
+  ours->addBlock(CF_HDROP, clip::droppedFileList({wide(dir.file("ours.txt"))}));
+  ft::ClipboardFiles* files = checkAroundANewerOne(
+      {StepAt::Read, CF_HDROP}, [&] { return puts->oleSetClipboard(ours); });
+  EXPECT_FALSE(offered(files));
+  static_cast<IDataObject*>(ours)->Release();
+}
+
+TEST_F(ClipboardCheck, ACopyByAnotherWindowOfThisProcessIsOffered) {
+  // As the "Send files..." chooser copies, on a thread of its own: any
+  // program's copy, though its window is of this process.
+  writeFile(dir.file("chosen.txt"), "chosen");
+  std::vector<uint8_t> list = clip::droppedFileList({wide(dir.file("chosen.txt"))});
+  Event copied;
+  Event letGo;
+  CallInThread chooser([&] {
+    HWND window = CreateWindowW(L"STATIC", L"chooser", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+    if (window && OpenClipboard(window)) {
+      EmptyClipboard();
+      SetClipboardData(CF_HDROP, clip::globalCopy(list.data(), list.size()));
+      CloseClipboard();
+    }
+    SetEvent(copied.handle);
+    // The window stays the copy's owner while the test looks.
+    WaitForSingleObject(letGo.handle, LongWaitMs);
+    if (window)
+      DestroyWindow(window);
+  });
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(copied.handle, LongWaitMs));
+  DWORD process = 0;
+  DWORD thread = GetWindowThreadProcessId(GetClipboardOwner(), &process);
+  EXPECT_TRUE(process == GetCurrentProcessId() && thread != GetCurrentThreadId())
+      << "the copy's owner is no window of another thread of this process";
+  ft::ClipboardFiles* files = this->files();
+  EXPECT_TRUE(files->clipboardChanged());
+  EXPECT_EQ(std::multiset<std::string>{"chosen.txt"}, taken(files));
+  SetEvent(letGo.handle);
+  EXPECT_TRUE(chooser.returnedWithin(LongWaitMs));
+}
+
+TEST_F(ClipboardCheck, AListReadWhileANewerCopyIsOfferedInsideItDoesNotReplaceThatCopy) {
+  // Another program's descriptors are collected; meanwhile a newer copy
+  // comes, and its check, run inside the collection's wait, offers it. The
+  // older list, collected whole, must not take the newer one's place.
+  clip::ClipDataObject* older = virtualFile(u"older.txt");
+  ASSERT_EQ(S_OK, OleSetClipboard(static_cast<IDataObject*>(older)));
+  static_cast<IDataObject*>(older)->Release();
+  writeFile(dir.file("newer.txt"), "newer");
+  clip::ClipDataObject* newer = new com::ComObject<clip::ClipDataObject>;
+  newer->addBlock(CF_HDROP, clip::droppedFileList({wide(dir.file("newer.txt"))}));
+  ft::ClipboardFiles* files =
+      checkAroundANewerOne({StepAt::Collect, 0}, [&] { return OleSetClipboard(newer); });
+  EXPECT_EQ(std::multiset<std::string>{"newer.txt"}, taken(files));
+  static_cast<IDataObject*>(newer)->Release();
 }

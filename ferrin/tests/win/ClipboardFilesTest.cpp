@@ -33,7 +33,8 @@ struct Reading : testing::Test {
   os::OleInitialiser ole;
   // Never started: it only owns the handler.
   ui::clipboard::Thread* watcher = new ui::clipboard::Thread(0);
-  ft::ClipboardFiles* files = new ft::ClipboardFiles(watcher);
+  ft::ClipboardFiles* files =
+      new ft::ClipboardFiles(watcher, std::make_shared<ft::ClipboardPuts>(nullptr));
   clip::ClipDataObject* data = new com::ComObject<clip::ClipDataObject>;
 
   ~Reading() override {
@@ -113,6 +114,27 @@ TEST_F(Reading, DescriptorsInAMediumOtherThanMemoryAreLetGo) {
   stream->AddRef();
   EXPECT_EQ(1u, stream->Release()) << "references the reader kept";
   stream->Release();
+}
+
+TEST_F(Reading, WideDescriptorsMetWhileTheClipboardIsHeldAreReadAgainLater) {
+  // A copy with only the wide form, held open when first asked: read again
+  // later, not taken for a copy without descriptors.
+  int asked = 0;
+  std::vector<uint8_t> block = descriptors({u"wide.txt"}, 1);
+  data->add(ft::fileGroupDescriptorWFormat(), TYMED_HGLOBAL, -1,
+            [&](const FORMATETC&, STGMEDIUM* medium) {
+              if (asked++ == 0)
+                return CLIPBRD_E_CANT_OPEN;
+              medium->tymed = TYMED_HGLOBAL;
+              medium->hGlobal = clip::globalCopy(block.data(), block.size());
+              return S_OK;
+            });
+  data->add(ft::fileContentsFormat(), TYMED_ISTREAM, 0,
+            [](const FORMATETC&, STGMEDIUM*) { return E_FAIL; });
+  EXPECT_THROW(files->readFormats(data), ui::clipboard::OpenClipboardFail);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(files->handOff()->pendingEvent(), 0));
+  ASSERT_TRUE(files->readFormats(data));
+  EXPECT_EQ(std::multiset<std::string>{"wide.txt"}, taken());
 }
 
 TEST_F(Reading, ShortAndMissingBlocksOfferNothing) {

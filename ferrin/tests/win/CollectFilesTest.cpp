@@ -13,6 +13,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -147,19 +148,25 @@ private:
 } // namespace
 
 TEST_F(Collecting, AListingThatFailsCostsOnlyItsFolderAndTheLogNamesIt) {
-  // Three files in each sub-folder, so that a listing can fail before its
-  // end.
-  for (const char* file :
-       {"tree\\one\\b2.txt", "tree\\one\\b3.txt", "tree\\two\\c2.txt", "tree\\two\\c3.txt"})
+  // Three files and a folder with a file in each sub-folder, so that a
+  // listing can fail before its end, and what it listed of the folder
+  // inside it shows.
+  for (const char* folder : {"tree\\one\\inner", "tree\\two\\inner"})
+    CreateDirectoryW(wide(dir.file(folder)).c_str(), nullptr);
+  for (const char* file : {"tree\\one\\b2.txt", "tree\\one\\b3.txt", "tree\\one\\inner\\d.txt",
+                           "tree\\two\\c2.txt", "tree\\two\\c3.txt",
+                           "tree\\two\\inner\\d.txt"})
     writeFile(dir.file(file), file);
   std::multiset<std::string> all = TreeNames;
-  all.insert({"tree/one/b2.txt", "tree/one/b3.txt", "tree/two/c2.txt", "tree/two/c3.txt"});
+  all.insert({"tree/one/b2.txt", "tree/one/b3.txt", "tree/one/inner", "tree/one/inner/d.txt",
+              "tree/two/c2.txt", "tree/two/c3.txt", "tree/two/inner", "tree/two/inner/d.txt"});
   auto log = std::make_shared<RecordingLogger>();
   log->attach("CollectFiles:record:100");
   // The listing of the first sub-folder walked fails while the other waits
-  // its turn: at its start (the folder cannot be listed at all), or once it
-  // has given ".", ".." and a name, in whatever order.
-  for (int step : {0, 3}) {
+  // its turn: at its start (the folder cannot be listed at all), once it
+  // has given ".", ".." and a name, in whatever order, or once it has given
+  // all six, where it would have ended.
+  for (int step : {0, 3, 6}) {
     FailingListing find(2, step);
     got.clear();
     log->clear();
@@ -167,15 +174,25 @@ TEST_F(Collecting, AListingThatFailsCostsOnlyItsFolderAndTheLogNamesIt) {
     EXPECT_NO_THROW(collection.addPath(dir.file("tree").c_str(), "tree")) << step;
     ASSERT_TRUE(find.failed) << step;
     std::string folder = "tree/" + utf8(find.folder.substr(find.folder.rfind(L'\\') + 1));
-    // The folder stays offered with what it listed; the rest of the tree is
-    // all there.
+    // The folder stays offered with what it listed, a folder inside it
+    // with its whole tree; the rest of the tree is all there.
     std::multiset<std::string> expected;
-    for (const std::string& name : all)
+    for (const std::string& name : all) {
+      std::string below = name.substr(std::min(name.size(), folder.size() + 1));
       if (name.compare(0, folder.size() + 1, folder + "/") != 0 ||
-          find.listed.count(name.substr(folder.size() + 1)))
+          find.listed.count(below.substr(0, below.find('/'))))
         expected.insert(name);
+    }
     EXPECT_EQ(expected, names()) << step;
-    EXPECT_TRUE(log->hasPrefix("CollectFiles: " + folder + ": ")) << step;
+    // Listed whole before it broke off: the folder inside was entered.
+    if (step == 6) {
+      EXPECT_EQ(1u, names().count(folder + "/inner/d.txt"));
+    }
+    EXPECT_TRUE(log->hasPrefix("CollectFiles: " + folder +
+                               (step == 0 ? ": cannot be listed; offered empty: FindFirstFile: "
+                                          : ": its listing broke off; offered with what it "
+                                            "listed: ")))
+        << step;
   }
 }
 

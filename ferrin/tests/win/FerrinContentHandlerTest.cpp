@@ -62,7 +62,8 @@ struct ContentHandler : testing::Test {
   std::unique_ptr<MemLink> link{new MemLink(&a, &b)};
   // Never started here: it only owns the reader.
   ui::clipboard::Thread* watcher = new ui::clipboard::Thread(0);
-  ft::ClipboardFiles* files = new ft::ClipboardFiles(watcher);
+  ft::ClipboardFiles* files =
+      new ft::ClipboardFiles(watcher, std::make_shared<ft::ClipboardPuts>(nullptr));
   std::unique_ptr<ft::FerrinContentHandler> handler{
       new ft::FerrinContentHandler(files->handOff(), &a.upload())};
   TempDir dir;
@@ -130,7 +131,8 @@ TEST(ContentHandlerWatcher, AWatcherThatCannotMakeItsWindowIsLetGoOf) {
   Engine a;
   int before = events.eventCount();
   ui::clipboard::Thread* watcher = new ui::clipboard::Thread(0);
-  ft::ClipboardFiles* files = new ft::ClipboardFiles(watcher);
+  ft::ClipboardFiles* files =
+      new ft::ClipboardFiles(watcher, std::make_shared<ft::ClipboardPuts>(nullptr));
   std::unique_ptr<ft::FerrinContentHandler> handler(
       new ft::FerrinContentHandler(files->handOff(), &a.upload()));
   ASSERT_GT(events.eventCount(), before);

@@ -1,9 +1,14 @@
 // Remote shares on the Windows clipboard: the marker while a share is
 // listed, the data object once it is ready, what it renders, the paste
-// served in the multithreaded apartment, and the clipboard left alone when
-// it belongs to someone else.
+// served in the multithreaded apartment, the clipboard left alone when it
+// belongs to someone else, our puts known to a look at the clipboard while
+// they run, and ferrin running on without clipboard sharing when the
+// clipboard share cannot be made.
+#include "ClipDataObject.h"
+
 #include "com/win/MtaThread.h"
 #include "ferrin/FileGroupDescriptor.h"
+#include "ferrin/win/AppMain.h"
 #include "ferrin/win/ClipboardFormats.h"
 #include "ferrin/win/ComStream.h"
 #include "ferrin/win/DataObject.h"
@@ -13,11 +18,14 @@
 #include "ft/win/ActiveShareAutoDownloader.h"
 #include "os/win/OleInitialiser.h"
 #include "os/win/StgMedium.h"
+#include "plat/ConfigParameter.h"
+#include "plat/Configuration.h"
 #include "plat/TimerManager.h"
 #include "plat/win/EventManager.h"
 #include "testing/ClipboardText.h"
 #include "testing/EventPump.h"
 #include "testing/FtEngine.h"
+#include "testing/RecordingLogger.h"
 #include "testing/ReturnsWithin.h"
 #include "testing/TempDir.h"
 #include "win/ClipboardHolder.h"
@@ -25,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <string>
@@ -365,4 +375,138 @@ TEST_F(ClipboardShare, PasteFromAnotherApartmentIsServedInTheMultithreadedOne) {
   EXPECT_TRUE(pasted->files[2] == three);
   static_cast<IDataObject*>(object)->Release();
   share->release();
+}
+
+namespace {
+
+// A window of this thread that copies text, and looks at the clipboard as
+// its contents are destroyed: while whatever replaces them is being put.
+class ReplacedOwner {
+public:
+  explicit ReplacedOwner(std::shared_ptr<const ft::ClipboardPuts> puts)
+      : puts_(std::move(puts)),
+        window_(CreateWindowW(L"STATIC", L"replaced", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, (LONG_PTR)this);
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, (LONG_PTR)proc);
+  }
+  ~ReplacedOwner() { DestroyWindow(window_); }
+
+  bool copy() {
+    if (!OpenClipboard(window_))
+      return false;
+    EmptyClipboard();
+    bool put = SetClipboardData(CF_UNICODETEXT, clip::globalCopy(L"replaced", 18)) != nullptr;
+    CloseClipboard();
+    return put && GetClipboardOwner() == window_;
+  }
+
+  int told = 0;
+  bool oursThen = false;
+
+private:
+  static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ReplacedOwner* self = (ReplacedOwner*)GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    if (message == WM_DESTROYCLIPBOARD) {
+      self->told++;
+      self->oursThen = self->puts_->ours(GetClipboardOwner());
+      return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+  std::shared_ptr<const ft::ClipboardPuts> puts_;
+  HWND window_;
+};
+
+} // namespace
+
+TEST_F(ClipboardShare, ALookAtTheClipboardWhileAShareIsPutTakesItForOurs) {
+  ft::ShareProxy* share = offer({new MemFile("p", "put")}, 2);
+  ASSERT_TRUE(share);
+  ReplacedOwner previous(clipboard.puts());
+  ASSERT_TRUE(previous.copy());
+  EXPECT_FALSE(clipboard.puts()->ours(GetClipboardOwner())) << "a copy by a window of ours";
+  // Put again over that copy: OLE empties the clipboard while it puts.
+  clipboard.shareReady(share);
+  EXPECT_EQ(1, previous.told);
+  EXPECT_TRUE(previous.oursThen);
+  ft::PrivateRecord record;
+  ASSERT_TRUE(currentRecord(&record));
+  EXPECT_EQ(share->shareId(), record.shareId);
+  // Once it is whole, its record says whose it is.
+  EXPECT_FALSE(clipboard.puts()->ours(GetClipboardOwner()));
+  share->release();
+}
+
+namespace {
+
+// On the calling thread, the clipboard share's window cannot be made, as
+// when the system has no window handles left to give; every other window
+// can.
+class RefusedMarker {
+public:
+  RefusedMarker() : hook_(SetWindowsHookExW(WH_CBT, refuse, nullptr, GetCurrentThreadId())) {}
+  ~RefusedMarker() {
+    if (hook_)
+      UnhookWindowsHookEx(hook_);
+  }
+  bool set() const { return hook_ != nullptr; }
+
+private:
+  static LRESULT CALLBACK refuse(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      const wchar_t* name = ((CBT_CREATEWNDW*)lParam)->lpcs->lpszName;
+      if (name && !IS_INTRESOURCE(name) && wcscmp(name, L"ShareClipboard") == 0)
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  HHOOK hook_;
+};
+
+// A window of this process with that class and caption.
+HWND windowHere(const wchar_t* className, const wchar_t* caption) {
+  for (HWND window = nullptr;
+       (window = FindWindowExW(nullptr, window, className, caption)) != nullptr;) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId())
+      return window;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+TEST(ClipboardShareMissing, FerrinRunsOnWithoutClipboardSharing) {
+  RecordingLogger log;
+  std::atomic<DWORD> mainThread{0};
+  std::atomic<int> exitCode{-1};
+  {
+    // Stand-alone, with clipboard sharing asked for.
+    CallInThread ferrin([&] {
+      RefusedMarker refused;
+      EXPECT_TRUE(refused.set());
+      mainThread = GetCurrentThreadId();
+      plat::CommandLineArgs args(L"ferrin 7 0.0.0.0::5900 -user 1 Log=ferrin:record:0");
+      exitCode = ferrin::appMain(GetModuleHandleW(nullptr), args, L"!APP_ICON");
+    });
+    // Running: its dialog comes up, stand-alone as it is.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          HWND dialog = windowHere(nullptr, L"File Transfer - Kiv Server");
+          return (dialog && IsWindowVisible(dialog)) || exitCode != -1;
+        },
+        LongWaitMs));
+    EXPECT_EQ(-1, exitCode) << "ferrin ended";
+    EXPECT_TRUE(log.hasPrefix("ferrin: Clipboard sharing is off: CreateWindow: "));
+    EXPECT_EQ(nullptr, windowHere(L"kiv::ClipboardWindow", nullptr))
+        << "copies are watched for";
+    PostThreadMessageW(mainThread, WM_QUIT, 0, 0);
+    EXPECT_TRUE(ferrin.returnedWithin(LongWaitMs));
+  }
+  EXPECT_EQ(0, exitCode);
+  plat::Configuration::global()->get("Log")->removeValue(plat::PriorityUser);
 }

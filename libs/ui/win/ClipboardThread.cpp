@@ -18,6 +18,9 @@ typedef BOOL(WINAPI* ListenerFn)(HWND);
 
 const wchar_t ClassName[] = L"kiv::ClipboardWindow";
 
+// Whether the clipboard's number a is b or a later one (the numbers wrap).
+bool atOrAfter(DWORD a, DWORD b) { return (LONG)(a - b) >= 0; }
+
 // Registered once per process, unregistered at exit.
 WindowClass& windowClass() {
   static WindowClass registered(ClassName, nullptr, nullptr, nullptr, nullptr, (HBRUSH)12);
@@ -28,9 +31,9 @@ WindowClass& windowClass() {
 
 ContentHandler::ContentHandler(Thread* thread) : thread_(thread) { thread_->addHandler(this); }
 
-Thread::Thread(int flags)
-    : plat::Thread("ClipboardThread"), retry_(this), nextViewer_(nullptr), stop_(false),
-      registered_(false), listener_(false), flags_(flags) {
+Thread::Thread(int flags, int retryForMs)
+    : plat::Thread("ClipboardThread"), retry_(this), retryUntil_(0), retryForMs_(retryForMs),
+      nextViewer_(nullptr), stop_(false), registered_(false), listener_(false), flags_(flags) {
   unclaimed_.reset(plat::newManualResetEvent());
   stopEvent_.reset(plat::newManualResetEvent());
   setContentsEvent_.reset(plat::newManualResetEvent());
@@ -160,10 +163,10 @@ void Thread::passOn(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT Thread::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CLIPBOARDUPDATE:
-    check();
+    changed();
     break;
   case WM_DRAWCLIPBOARD:
-    check();
+    changed();
     passOn(message, wParam, lParam);
     return 0;
   case WM_CHANGECBCHAIN:
@@ -177,27 +180,70 @@ LRESULT Thread::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return CustomWindow::handleMessage(hwnd, message, wParam, lParam);
 }
 
-void Thread::check() {
-  if (!registered_)
+void Thread::changed() {
+  if (registered_)
+    check(GetClipboardSequenceNumber());
+}
+
+void Thread::check(DWORD number) {
+  // Read already, by a retry or by a check inside another one's wait.
+  if (readNumber_ == number)
     return;
   try {
     checkClipboard();
-  } catch (const OpenClipboardFail&) {
-    retry_.start(250);
-    SetEvent(addedTimerEvent_);
+  } catch (const OpenClipboardFail& e) {
+    tryAgain(number, e);
+    return;
   } catch (...) {
     // Whatever a handler throws (out of memory on a huge list, say) costs
     // only this change.
     vlog.error("%s", plat::caughtText());
   }
+  read(number);
+}
+
+void Thread::read(DWORD number) {
+  if (!readNumber_ || atOrAfter(number, *readNumber_))
+    readNumber_ = number;
+  if (retryNumber_ && atOrAfter(*readNumber_, *retryNumber_))
+    retryNumber_.reset();
+}
+
+void Thread::tryAgain(DWORD number, const OpenClipboardFail& failure) {
+  // Newer contents were read meanwhile (by a check inside this one's
+  // wait), or wait to be tried again themselves.
+  if ((readNumber_ && atOrAfter(*readNumber_, number)) ||
+      (retryNumber_ && !atOrAfter(number, *retryNumber_))) {
+    vlog.debug("Not tried again, newer contents came meanwhile: %s", failure.str());
+    return;
+  }
+  ULONGLONG now = GetTickCount64();
+  if (retryNumber_ != number) {
+    retryNumber_ = number;
+    retryUntil_ = now + retryForMs_;
+  } else if (now >= retryUntil_) {
+    retryNumber_.reset();
+    vlog.error("Clipboard contents not offered: they could not be read for %.1f s (%s)",
+               retryForMs_ / 1000.0, failure.str());
+    return;
+  }
+  retry_.start(RetryMs);
+  SetEvent(addedTimerEvent_);
 }
 
 bool Thread::handleTimeout(plat::Timer*) {
-  try {
-    checkClipboard();
-  } catch (...) {
-    vlog.error("%s", plat::caughtText());
+  if (!retryNumber_) {
+    vlog.debug("Nothing to try again: the contents were read meanwhile");
+    return false;
   }
+  DWORD number = GetClipboardSequenceNumber();
+  if (number != *retryNumber_) {
+    // That change's own check reads the newer contents.
+    vlog.debug("Nothing to try again: the clipboard changed since");
+    retryNumber_.reset();
+    return false;
+  }
+  check(number);
   return false;
 }
 

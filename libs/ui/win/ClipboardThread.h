@@ -4,6 +4,15 @@
 // already on the clipboard when it starts, and contents its own window
 // put there, are never offered.
 //
+// Contents that cannot be read as they stand (the clipboard held open by
+// another program, or changing while read) are tried again every
+// RetryMs until they are read or the retry limit is spent, which is
+// logged. A retry does nothing once its contents were read meanwhile or a
+// newer change replaced them (that change has a check of its own). A
+// change is told with a sent message, which may arrive while a check
+// waits: the check it runs inside that wait keeps its own clipboard
+// number, so the outer check's outcome never undoes the inner one's.
+//
 //   ui::clipboard::Thread* watcher = new ui::clipboard::Thread;
 //   new MyHandler(watcher);        // registers; the thread owns it
 //   watcher->start();
@@ -20,6 +29,7 @@
 #include "ui/win/CustomWindow.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -29,7 +39,7 @@ class Thread;
 
 // The clipboard cannot be read as it stands (another program holds it
 // open, or it changed while it was read): the check is tried again a
-// little later. what names the step that met it.
+// little later, for a while. what names the step that met it.
 struct OpenClipboardFail : plat::SystemException {
   explicit OpenClipboardFail(int code, const char* what = "OpenClipboard")
       : plat::SystemException(what, code) {}
@@ -70,8 +80,13 @@ public:
     ViewerChain = 1
   };
 
-  // Throws plat::SystemException "CreateEvent".
-  explicit Thread(int flags = 0);
+  static const int RetryMs = 250;
+  // How long contents that cannot be read are tried again.
+  static const int RetryForMs = 10000;
+
+  // Throws plat::SystemException "CreateEvent". retryForMs: the retry
+  // limit (tests shorten it).
+  explicit Thread(int flags = 0, int retryForMs = RetryForMs);
   ~Thread() override;
 
   // Ends the thread: true, and the object deleted, when it ended within ms;
@@ -92,9 +107,16 @@ private:
   LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
   bool handleTimeout(plat::Timer* timer) override;
   void processEvent(HANDLE event) override;
-  // A check, retried later when the clipboard is busy.
-  void check();
+  // A change told: checked unless the thread is leaving.
+  void changed();
+  // A check of the contents under the clipboard's number, retried later
+  // when they cannot be read.
+  void check(DWORD number);
   void checkClipboard();
+  // The contents under number were read (or cost only their change).
+  void read(DWORD number);
+  // The contents under number could not be read.
+  void tryAgain(DWORD number, const OpenClipboardFail& failure);
   void joinViewers();
   void leaveViewers();
   // To the next window of the old viewer chain, when there is one.
@@ -108,6 +130,12 @@ private:
   plat::Handle setContentsEvent_;
   plat::Handle addedTimerEvent_;
   plat::Timer retry_;
+  // The contents the retry is for, and until when (GetTickCount64).
+  std::optional<DWORD> retryNumber_;
+  ULONGLONG retryUntil_;
+  int retryForMs_;
+  // The newest contents a check dealt with.
+  std::optional<DWORD> readNumber_;
   HWND nextViewer_;
   bool stop_;
   bool registered_;

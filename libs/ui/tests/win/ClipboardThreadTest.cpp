@@ -1,9 +1,12 @@
 // The clipboard watcher: each change offered to the handlers in order
-// until one takes it, a busy clipboard asked again later, the old viewer
-// chain joined, passed on and left (a hung next viewer costs its time-out,
-// not the watcher), and a watcher that cannot make its window ending by
-// itself with its handlers told.
+// until one takes it, a busy clipboard asked again later until read or a
+// limit (and never once read, or replaced, whether the newer change is
+// told after the check or inside it), the old viewer chain joined, passed
+// on and left (a hung next viewer costs its time-out, not the watcher), and
+// a watcher that cannot make its window ending by itself with its handlers
+// told.
 #include "plat/Mutex.h"
+#include "plat/win/Handle.h"
 #include "testing/ClipboardText.h"
 #include "testing/RecordingLogger.h"
 #include "testing/RefusedWindows.h"
@@ -28,6 +31,8 @@ struct Seen {
   struct Call {
     int handler;
     ULONGLONG at;
+    // The clipboard's number.
+    DWORD number;
   };
   plat::Mutex lock;
   std::vector<Call> calls;
@@ -64,7 +69,7 @@ public:
   bool clipboardChanged() override {
     {
       plat::Lock l(seen_->lock);
-      seen_->calls.push_back({id_, GetTickCount64()});
+      seen_->calls.push_back({id_, GetTickCount64(), GetClipboardSequenceNumber()});
     }
     return answer_(calls_++);
   }
@@ -91,8 +96,8 @@ struct Watching : testing::Test {
       EXPECT_TRUE(watcher->stop(10000));
     }
   }
-  void start(int flags = 0) {
-    watcher = new ui::clipboard::Thread(flags);
+  void start(int flags = 0, int retryForMs = ui::clipboard::Thread::RetryForMs) {
+    watcher = new ui::clipboard::Thread(flags, retryForMs);
   }
   // Started, and told of changes from now on.
   void run() {
@@ -101,6 +106,22 @@ struct Watching : testing::Test {
         [&] { return log.hasPrefix("ClipboardThread: Registered clipboard handler"); },
         LongWaitMs));
     handled();
+  }
+  // A first change whose check meets newer contents: the handler is asked
+  // once for each, the retry let go of.
+  void firstChangeMeetsANewerOne() {
+    run();
+    ASSERT_TRUE(testing_support::putClipboardText(L"first"));
+    ASSERT_TRUE(seen.waitCalls(2));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return seen.count() >= 3 ||
+                 log.hasPrefix("ClipboardThread: Not tried again, newer contents came meanwhile") ||
+                 log.hasPrefix("ClipboardThread: Nothing to try again");
+        },
+        LongWaitMs));
+    handled();
+    EXPECT_EQ(2u, seen.count());
   }
   // The watcher has handled every change it was told of before: the system
   // tells of them with sent messages, and one sent after them comes back
@@ -146,10 +167,120 @@ TEST_F(Watching, ABusyClipboardIsAskedAgainALittleLater) {
   });
   run();
   ASSERT_TRUE(testing_support::putClipboardText(L"busy"));
-  ASSERT_TRUE(seen.waitCalls(2, 3000));
-  ULONGLONG later = seen.call(1).at - seen.call(0).at;
-  EXPECT_GE(later, 200u);
-  EXPECT_LT(later, 2000u);
+  ASSERT_TRUE(seen.waitCalls(2));
+  EXPECT_GE(seen.call(1).at - seen.call(0).at, 200u);
+}
+
+namespace {
+
+// Another program holds the clipboard open.
+[[noreturn]] void held() { throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN); }
+
+[[noreturn]] void changedWhileRead() {
+  throw ui::clipboard::OpenClipboardFail((int)CLIPBRD_E_CANT_OPEN,
+                                         "The clipboard changed while it was read");
+}
+
+} // namespace
+
+TEST_F(Watching, ContentsHeldTimeAfterTimeAreAskedAgainUntilRead) {
+  start();
+  new Handler(watcher, &seen, 1, [](int call) -> bool {
+    if (call < 3)
+      held();
+    return true;
+  });
+  run();
+  ASSERT_TRUE(testing_support::putClipboardText(L"held three times"));
+  EXPECT_TRUE(waitUntil(
+      [&] { return seen.count() >= 4 || log.hasPrefix("ClipboardThread: Clipboard contents"); },
+      LongWaitMs));
+  EXPECT_EQ(4u, seen.count());
+  EXPECT_FALSE(log.hasPrefix("ClipboardThread: Clipboard contents"));
+}
+
+TEST_F(Watching, ContentsThatCannotBeReadForTheLimitAreLoggedNotOffered) {
+  start(0, 1000);
+  new Handler(watcher, &seen, 1, [](int) -> bool { held(); });
+  run();
+  ASSERT_TRUE(testing_support::putClipboardText(L"held for ever"));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return log.hasPrefix("ClipboardThread: Clipboard contents not offered: they could not be "
+                             "read for 1.0 s (OpenClipboard: ");
+      },
+      LongWaitMs));
+  size_t tries = seen.count();
+  EXPECT_GE(tries, 2u);
+  // Given up: the next change is a check of its own, tried from the start.
+  ASSERT_TRUE(testing_support::putClipboardText(L"held again"));
+  EXPECT_TRUE(seen.waitCalls(tries + 2));
+}
+
+TEST_F(Watching, ARetryMadeMootByANewerChangeReadsNothingAgain) {
+  // The first check meets the clipboard changing (another program puts
+  // newer contents) and cannot read it; the newer change's own check
+  // reads them. Whichever of it and the retry comes first, the contents
+  // are read once.
+  start();
+  new Handler(watcher, &seen, 1, [](int call) -> bool {
+    if (call > 0)
+      return true;
+    testing_support::CallInThread other([] { testing_support::putClipboardText(L"newer"); });
+    // Told of it only after this check: this wait takes no messages.
+    EXPECT_TRUE(other.returnedWithin(LongWaitMs));
+    changedWhileRead();
+  });
+  firstChangeMeetsANewerOne();
+}
+
+TEST_F(Watching, AChangeToldInsideACheckLeavesThatCheckNothingToTryAgain) {
+  // The first check waits the way reading another apartment's data object
+  // does, taking messages: the newer change is told, and read, inside it.
+  start();
+  new Handler(watcher, &seen, 1, [this](int call) -> bool {
+    if (call > 0)
+      return true;
+    EXPECT_TRUE(testing_support::putClipboardText(L"newer"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          MSG msg;
+          while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+          return seen.count() >= 2;
+        },
+        LongWaitMs));
+    changedWhileRead();
+  });
+  firstChangeMeetsANewerOne();
+  EXPECT_TRUE(log.hasPrefix("ClipboardThread: Not tried again, newer contents came meanwhile"));
+}
+
+TEST_F(Watching, ContentsReadAlreadyAreNotReadAgainForTheirOwnNotice) {
+  // Two changes while the watcher is busy: the first one's check reads
+  // the second one's contents, whose own notice then finds them read.
+  plat::Handle letGo(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  start();
+  new Handler(watcher, &seen, 1, [&](int call) {
+    if (call == 0)
+      WaitForSingleObject(letGo, LongWaitMs);
+    return true;
+  });
+  run();
+  ASSERT_TRUE(testing_support::putClipboardText(L"keeps it busy"));
+  ASSERT_TRUE(seen.waitCalls(1));
+  ASSERT_TRUE(testing_support::putClipboardText(L"second"));
+  ASSERT_TRUE(testing_support::putClipboardText(L"third"));
+  DWORD third = GetClipboardSequenceNumber();
+  SetEvent(letGo);
+  ASSERT_TRUE(seen.waitCalls(2));
+  EXPECT_EQ(third, seen.call(1).number);
+  // A later change's check comes after the third one's notice.
+  ASSERT_TRUE(testing_support::putClipboardText(L"later"));
+  DWORD later = GetClipboardSequenceNumber();
+  EXPECT_TRUE(waitUntil(
+      [&] { return seen.count() > 2 && seen.call(seen.count() - 1).number >= later; }, LongWaitMs));
+  EXPECT_EQ(3u, seen.count());
 }
 
 TEST_F(Watching, AHandlerOutOfMemoryCostsOnlyThatChange) {
