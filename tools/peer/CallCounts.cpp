@@ -10,7 +10,7 @@
 
 namespace peer {
 
-const wchar_t* const LogWithCounts = L"Log=*:file:30,CallCounts:file:100";
+const wchar_t* const LogWithCounts = L"Log=*:file:30,CallCounts:file:100,FTSocketServer:file:100";
 
 Counts ownCounts() {
   Counts counts;
@@ -44,6 +44,32 @@ Counts loggedCounts(const std::string& logFile) {
       counts[std::string(text, blank - text)] = strtoull(blank + 1, nullptr, 10);
   }
   return counts;
+}
+
+Batches loggedBatches(const std::string& logFile) {
+  // The writer's name as the log's name column cuts it.
+  static const char Tag[] = " FTSocketSer: ";
+  Batches b;
+  std::ifstream in(logFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, sizeof(Tag) - 1, Tag) != 0)
+      continue;
+    const char* text = line.c_str() + sizeof(Tag) - 1;
+    unsigned long long count, bytes;
+    double ms;
+    if (sscanf(text, "batches read: %llu", &count) == 1) {
+      b.count = count;
+      b.found = true;
+    } else if (sscanf(text, "largest batch: %llu bytes in %lf ms", &bytes, &ms) == 2) {
+      b.largestBytes = bytes;
+      b.largestMs = ms;
+    } else if (sscanf(text, "longest batch: %lf ms for %llu bytes", &ms, &bytes) == 2) {
+      b.longestMs = ms;
+      b.longestBytes = bytes;
+    }
+  }
+  return b;
 }
 
 void printCounts(const char* label, const Counts& sender, const Counts& receiver, double per,

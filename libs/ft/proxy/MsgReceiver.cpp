@@ -9,10 +9,13 @@ namespace proxy {
 MsgReceiver::MsgReceiver(rdr::BufferedInStream* underlying_)
     : underlying(underlying_), in(underlying_), state_(Idle) {}
 
-void MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection,
-                          const std::function<void()>& afterMsg) {
+uint32_t MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection,
+                              const std::function<void()>& afterMsg) {
   // Called because the source has news: even a drained one may have more.
   underlying->expectMore();
+  // Positions wrap at 32 bits; a difference stays right.
+  int start = underlying->pos();
+  auto consumed = [&] { return (uint32_t)underlying->pos() - (uint32_t)start; };
   try {
     while (underlying->avail() > 0 || (!underlying->drained() && underlying->check(false, 1))) {
       switch (state_) {
@@ -22,7 +25,7 @@ void MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection
         break;
       case Reading:
         if (!extension->readMsg(in, connection))
-          return;
+          return consumed();
         in.checkpoint();
         state_ = Handled;
         break;
@@ -38,6 +41,7 @@ void MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection
   } catch (rdr::BlockException&) {
     // The reader is back at its savepoint; the next receive goes on there.
   }
+  return consumed();
 }
 
 } // namespace proxy

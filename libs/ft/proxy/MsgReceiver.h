@@ -12,6 +12,7 @@
 #include "rdr/BufferedInStream.h"
 #include "rdr/InStreamV4.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace rfb {
@@ -33,11 +34,12 @@ public:
 
   // Reads while input is buffered or may be waiting: until a fill gets
   // less than it asked for (the source then says when more comes), or
-  // none. Returns quietly when the input runs dry; any other exception (a
-  // protocol error, the end of the stream) propagates. afterMsg, when
-  // given, runs after each message handled.
-  void receive(rfb::Extension* extension, rfb::MsgHandler* connection,
-               const std::function<void()>& afterMsg = nullptr);
+  // none. Returns the bytes of input it consumed, quietly when the input
+  // runs dry; any other exception (a protocol error, the end of the
+  // stream) propagates. afterMsg, when given, runs after each message
+  // handled.
+  uint32_t receive(rfb::Extension* extension, rfb::MsgHandler* connection,
+                   const std::function<void()>& afterMsg = nullptr);
 
   State state() const { return state_; }
 

@@ -9,6 +9,7 @@
 #include "rdr/win/FdInStream.h"
 #include "rdr/win/FdOutStream.h"
 
+#include <chrono>
 #include <vector>
 
 namespace ft {
@@ -155,12 +156,28 @@ void SocketServer::addSocket(net::Socket* socket, bool outgoing) {
   extension->downloadManagerFor(connection);
 }
 
+void SocketServer::Batches::add(uint32_t bytes, double ms) {
+  count++;
+  if (bytes > mostBytes) {
+    mostBytes = bytes;
+    mostBytesMs = ms;
+  }
+  if (ms > mostMs) {
+    mostMs = ms;
+    mostMsBytes = bytes;
+  }
+}
+
 void SocketServer::removeSocket(net::Socket* socket) {
   auto it = sockets.find(socket);
   if (it == sockets.end()) {
     vlog.error("removeSocket on unknown socket");
     return;
   }
+  const Batches& b = it->second.batches;
+  vlog.debug("batches read: %llu", (unsigned long long)b.count);
+  vlog.debug("largest batch: %lu bytes in %.1f ms", (unsigned long)b.mostBytes, b.mostBytesMs);
+  vlog.debug("longest batch: %.1f ms for %lu bytes", b.mostMs, (unsigned long)b.mostMsBytes);
   Extension::Connection* connection = it->second.connection.get();
   extension->extensionDisabled(connection, extension->name());
   connection->setExtension(extension->name(), false);
@@ -181,14 +198,19 @@ void SocketServer::socketReadable(net::Socket* socket) {
     if (extension->writeEarly(connection))
       flushOutput(socket);
   };
+  auto started = std::chrono::steady_clock::now();
+  uint32_t bytes;
   try {
     Extension::ReadingBatch batch(extension, connection);
-    it->second.receiver->receive(extension, connection, afterMsg);
+    bytes = it->second.receiver->receive(extension, connection, afterMsg);
   } catch (...) {
     vlog.info("readMsg: %s", plat::caughtText());
     socket->shutdownNoFlush();
     return;
   }
+  it->second.batches.add(
+      bytes, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                 .count());
   // Without an event loop to wait in, the sinks write what they held back
   // now. Then what the messages read call for (renewals of the windows
   // writes freed, requests, replies) is written in one write cycle. It

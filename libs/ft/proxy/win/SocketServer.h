@@ -57,10 +57,21 @@ public:
   Extension::Connection* connectionOf(net::Socket* socket);
 
 private:
+  // The batches of input a socket was read in, for the log as it goes:
+  // the most bytes one took, and the most time.
+  struct Batches {
+    uint64_t count = 0;
+    uint32_t mostBytes = 0;
+    double mostBytesMs = 0;
+    double mostMs = 0;
+    uint32_t mostMsBytes = 0;
+    void add(uint32_t bytes, double ms);
+  };
   struct Record {
     std::unique_ptr<rdr::OutStreamV4> out;
     std::unique_ptr<MsgReceiver> receiver;
     std::unique_ptr<Extension::Connection> connection;
+    Batches batches;
   };
 
   void processEvent(HANDLE event) override;
