@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace peer {
@@ -26,36 +27,41 @@ Counts difference(const Counts& a, const Counts& b) {
   return d;
 }
 
-Counts loggedCounts(const std::string& logFile) {
-  // The log's name column: a blank, the writer's name, a colon.
-  static const char Tag[] = " CallCounts: ";
-  Counts counts;
+namespace {
+
+// The text of every line one writer wrote into the log. The log's name
+// column holds a blank, the writer's name cut to 11 characters, a colon
+// and blanks up to its width.
+void forEachLine(const std::string& logFile, const char* writer,
+                 const std::function<void(const char*)>& take) {
+  std::string tag = " " + std::string(writer).substr(0, 11) + ":";
   std::ifstream in(logFile);
   std::string line;
   while (std::getline(in, line)) {
-    size_t at = line.find(Tag);
-    if (at != 0)
+    if (line.compare(0, tag.size(), tag) != 0)
       continue;
-    const char* text = line.c_str() + sizeof(Tag) - 1;
+    const char* text = line.c_str() + tag.size();
     while (*text == ' ')
       text++;
+    take(text);
+  }
+}
+
+} // namespace
+
+Counts loggedCounts(const std::string& logFile) {
+  Counts counts;
+  forEachLine(logFile, "CallCounts", [&](const char* text) {
     const char* blank = strchr(text, ' ');
     if (blank)
       counts[std::string(text, blank - text)] = strtoull(blank + 1, nullptr, 10);
-  }
+  });
   return counts;
 }
 
 Batches loggedBatches(const std::string& logFile) {
-  // The writer's name as the log's name column cuts it.
-  static const char Tag[] = " FTSocketSer: ";
   Batches b;
-  std::ifstream in(logFile);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, sizeof(Tag) - 1, Tag) != 0)
-      continue;
-    const char* text = line.c_str() + sizeof(Tag) - 1;
+  forEachLine(logFile, "FTSocketServer", [&](const char* text) {
     unsigned long long count, bytes;
     double ms;
     if (sscanf(text, "batches read: %llu", &count) == 1) {
@@ -68,7 +74,7 @@ Batches loggedBatches(const std::string& logFile) {
       b.longestMs = ms;
       b.longestBytes = bytes;
     }
-  }
+  });
   return b;
 }
 

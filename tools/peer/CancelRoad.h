@@ -16,7 +16,7 @@ namespace peer {
 struct CancelResult {
   bool ok = false;
   std::string problem;
-  std::vector<double> ms;           // each cancel: from the click to the abort
+  std::vector<double> ms;              // each cancel: from the click to the abort
   std::vector<uint64_t> sentMeanwhile; // the bytes the peer sent in that time
 };
 

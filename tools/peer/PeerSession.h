@@ -40,7 +40,7 @@ public:
   int renewals = 0;       // byte limits ferrin renewed
   int releases = 0;       // shares ferrin let go (a download saved and closed)
   std::set<uint32_t> released; // their ids
-  int aborts = 0;          // downloads ferrin gave up
+  int aborts = 0;              // downloads ferrin gave up
   // When the last abort was read, and what the peer had sent by then.
   std::chrono::steady_clock::time_point lastAbort;
   uint64_t sentAtLastAbort = 0;
