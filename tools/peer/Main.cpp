@@ -266,7 +266,7 @@ bool cancelsInTheWindow(const Options& options, const SourceTree& tree, const st
     printFailure("cancels in the downloads window", r.ok ? ended : r.problem, own);
     return false;
   }
-  std::vector<double> ms = r.ms;
+  const std::vector<double>& ms = r.ms;
   std::vector<double> mib;
   for (uint64_t sent : r.sentMeanwhile)
     mib.push_back(sent / 1048576.0);
