@@ -51,8 +51,9 @@ public:
   };
 
   // Has the extension's thread call runRequestedWrites: wakes it, or, when
-  // called on that thread, may leave the call to just before the thread
-  // next waits. Called on any thread.
+  // called on that thread, may leave the call to the end of the next batch
+  // of input read or to just before the thread next waits. Called on any
+  // thread.
   class Waker {
   public:
     virtual ~Waker() {}

@@ -42,6 +42,9 @@
 //                          (or N MiB; 0: none) pasted out of ferrin alone
 //   kivpeer --bench-fetch [--rounds N]
 //                          the same without the pastes
+//   kivpeer --bench-download [--rounds N]
+//                          the 1 GiB file alone, beside the raw copies, and
+//                          downloads of it cancelled in the downloads window
 //   kivpeer --bench-paste [--paste-mib N] [--long-paste-mib N]
 //                         [--paste-rounds N]
 //                          the pastes alone
@@ -55,6 +58,7 @@
 //   kivpeer --reset        the connection reset while ferrin's output waits
 //                          for the peer: ferrin ends with 0
 #include "CallCounts.h"
+#include "CancelRoad.h"
 #include "CaseNamesRoad.h"
 #include "CopyRoad.h"
 #include "EmptyShareRoad.h"
@@ -156,6 +160,19 @@ int endMode(const Options& options, const char* label, bool ok, const std::strin
   return 0;
 }
 
+// The batches of input ferrin read a fetch in: between two, the loop
+// serves its other events.
+void printBatches(const Batches& b, uint64_t bytes) {
+  if (!b.found) {
+    printf("  ferrin logged no batches of input\n");
+    return;
+  }
+  printf("  ferrin read its input in %.2f batches per MiB; the largest %.0f KiB in %.1f ms, the "
+         "longest %.1f ms for %.0f KiB\n",
+         b.count / (bytes / 1048576.0), b.largestBytes / 1024.0, b.largestMs, b.longestMs,
+         b.longestBytes / 1024.0);
+}
+
 struct Fetched {
   bool ok = false;
   uint64_t bytes = 0;
@@ -164,6 +181,7 @@ struct Fetched {
   double filesPerSecond = 0;
   FetchResult result;
   Counts receiver; // ferrin's system calls, over its whole run
+  Batches batches; // the batches ferrin read its input in
 };
 
 // A yardstick run over the same files, in the fetch's work folder.
@@ -187,6 +205,7 @@ Fetched fetch(const Options& options, const char* label, const TreeShape& shape,
   std::string ended;
   f.ok = f.result.ok && session.finish(&ended);
   f.receiver = session.ferrinCounts();
+  f.batches = session.ferrinBatches();
   f.bytes = tree.totalBytes();
   f.files = tree.files().size();
   if (f.result.seconds > 0) {
@@ -201,6 +220,7 @@ Fetched fetch(const Options& options, const char* label, const TreeShape& shape,
          "ferrin ended with 0; its peak working set %.1f MiB\n",
          label, f.files, (unsigned long long)f.bytes, f.result.seconds, f.mbps, f.filesPerSecond,
          f.result.peakWorkingSet / 1048576.0);
+  printBatches(f.batches, f.bytes);
   fflush(stdout);
   if (alongside)
     alongside(f, tree, work);
@@ -224,6 +244,40 @@ void rawCopies(const Fetched& f, const SourceTree&, const std::string& work) {
            sendSize, FerrinReceiveSize, raw, f.mbps / raw);
   }
   fflush(stdout);
+}
+
+// Downloads of a fetch's files cancelled in ferrin's downloads window, in a
+// session of their own: how long a cancel takes to reach the peer while
+// ferrin reads as fast as it can.
+bool cancelsInTheWindow(const Options& options, const SourceTree& tree, const std::string& work) {
+  const int Cancels = 10;
+  const uint64_t After = 64ULL << 20;
+  std::string own = work + "\\cancels";
+  std::string fetchDir = own + "\\fetch";
+  CreateDirectoryW(wide(own).c_str(), nullptr);
+  CreateDirectoryW(wide(fetchDir).c_str(), nullptr);
+  PeerSession session(options.ferrin, own + "\\ferrin.log", false,
+                      L"\"FetchDir=" + wide(fetchDir) + L"\"");
+  CancelResult r;
+  if (session.start(&r.problem))
+    r = cancelFromTheWindow(session, tree, Cancels, After, options.timeout);
+  std::string ended;
+  if (!r.ok || !session.finish(&ended)) {
+    printFailure("cancels in the downloads window", r.ok ? ended : r.problem, own);
+    return false;
+  }
+  const std::vector<double>& ms = r.ms;
+  std::vector<double> mib;
+  for (uint64_t sent : r.sentMeanwhile)
+    mib.push_back(sent / 1048576.0);
+  printf("  %d downloads cancelled in the downloads window, each once %llu MiB had gone: from "
+         "the click to the abort's arrival least %.1f ms, median %.1f ms, most %.1f ms; the "
+         "peer sent meanwhile median %.1f MiB, most %.1f MiB\n",
+         Cancels, (unsigned long long)(After >> 20), *std::min_element(ms.begin(), ms.end()),
+         bench::median(ms), *std::max_element(ms.begin(), ms.end()), bench::median(mib),
+         *std::max_element(mib.begin(), mib.end()));
+  fflush(stdout);
+  return true;
 }
 
 // The plain loop over a fetch's files; then the sender's reading of them
@@ -449,6 +503,7 @@ bool parse(const plat::CommandLineArgs& args, Options* o) {
     const char* a = args[i];
     const char* value = i + 1 < args.count() ? args[i + 1] : nullptr;
     if (strcmp(a, "--bench") == 0 || strcmp(a, "--bench-fetch") == 0 ||
+        strcmp(a, "--bench-download") == 0 ||
         strcmp(a, "--bench-paste") == 0 ||
         strcmp(a, "--paste") == 0 ||
         strcmp(a, "--paste-many") == 0 || strcmp(a, "--copy") == 0 ||
@@ -742,6 +797,22 @@ int pasteMany(const Options& options) {
   return pasteRoad(options, "10,000 files pasted", {{shape(0, 10000, 1024, false), 2}}) ? 0 : 1;
 }
 
+// The fetch of one 1 GiB file beside raw copies of its bytes, its system
+// calls, and downloads of it cancelled.
+bool benchLarge(const Options& options) {
+  TreeShape large;
+  large.largeBytes = 1ULL << 30;
+  bool cancelled = false;
+  Fetched big = fetch(options, "one 1 GiB file", large,
+                      [&](const Fetched& f, const SourceTree& tree, const std::string& work) {
+                        rawCopies(f, tree, work);
+                        cancelled = cancelsInTheWindow(options, tree, work);
+                      });
+  if (big.ok)
+    printCounts("1 GiB", big.result.sender, big.receiver, big.bytes / 1048576.0, "MiB");
+  return big.ok && cancelled;
+}
+
 // The fetches of the bench: one large file, one medium, many small ones.
 bool benchFetch(const Options& options) {
   bool ok = true;
@@ -749,11 +820,7 @@ bool benchFetch(const Options& options) {
     if (options.rounds > 1)
       printf("round %d of %d\n", round, options.rounds);
 
-    TreeShape large;
-    large.largeBytes = 1ULL << 30;
-    Fetched big = fetch(options, "one 1 GiB file", large, rawCopies);
-    if (big.ok)
-      printCounts("1 GiB", big.result.sender, big.receiver, big.bytes / 1048576.0, "MiB");
+    bool large = benchLarge(options);
 
     TreeShape medium;
     medium.largeBytes = 64ULL << 20;
@@ -765,7 +832,7 @@ bool benchFetch(const Options& options) {
     Fetched many = fetch(options, "10,000 small files", small, plainLoop);
     if (many.ok)
       printCounts("10,000 files", many.result.sender, many.receiver, (double)many.files, "file");
-    ok = ok && big.ok && mid.ok && many.ok;
+    ok = ok && large && mid.ok && many.ok;
   }
   return ok;
 }
@@ -811,6 +878,12 @@ int main() {
       return runBench(options);
     if (options.mode == "bench-fetch")
       return benchFetch(options) ? 0 : 1;
+    if (options.mode == "bench-download") {
+      bool ok = true;
+      for (int round = 1; round <= options.rounds; round++)
+        ok = benchLarge(options) && ok;
+      return ok ? 0 : 1;
+    }
     if (options.mode == "bench-paste")
       return benchPastes(options) ? 0 : 1;
     if (options.mode == "paste")

@@ -89,6 +89,13 @@ void PeerExtension::releaseShare(rfb::MsgHandler* connection, uint32_t shareId) 
   ft::proxy::Extension::releaseShare(connection, shareId);
 }
 
+void PeerExtension::abortFile(rfb::MsgHandler* connection, const ft::FileId& fileId) {
+  aborts++;
+  lastAbort = std::chrono::steady_clock::now();
+  sentAtLastAbort = sent ? sent() : 0;
+  ft::proxy::Extension::abortFile(connection, fileId);
+}
+
 void PeerExtension::updateByteLimit(rfb::MsgHandler* connection, const ft::FileId& fileId,
                                     uint64_t upTo) {
   renewals++;
@@ -134,6 +141,7 @@ bool PeerSession::start(std::string* problem) {
   events_.reset(new plat::EventManager);
   timers_.reset(new plat::TimerManager);
   extension_.reset(new PeerExtension);
+  extension_->sent = [this] { return bytesSent(); };
   manager_.reset(new ft::Win32FileTransferManager(extension_.get()));
   server_.reset(new ft::proxy::SocketServer(extension_.get()));
   sockets_.reset(new net::EventSocketManager(new io::WinsockManager));
@@ -186,6 +194,10 @@ PeerSession::Memory PeerSession::ferrinMemory() {
 
 void PeerSession::sendNow() {
   socket_->io()->outStream().flush();
+}
+
+uint64_t PeerSession::bytesSent() {
+  return (uint64_t)socket_->io()->outStream().sentLength();
 }
 
 bool PeerSession::finish(std::string* problem) {

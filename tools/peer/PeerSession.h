@@ -15,6 +15,7 @@
 
 #include <winsock2.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -33,11 +34,17 @@ public:
   void updateByteLimit(rfb::MsgHandler* connection, const ft::FileId& fileId,
                        uint64_t upTo) override;
   void releaseShare(rfb::MsgHandler* connection, uint32_t shareId) override;
+  void abortFile(rfb::MsgHandler* connection, const ft::FileId& fileId) override;
 
   int advertisements = 0; // shares ferrin offered
   int renewals = 0;       // byte limits ferrin renewed
   int releases = 0;       // shares ferrin let go (a download saved and closed)
   std::set<uint32_t> released; // their ids
+  int aborts = 0;              // downloads ferrin gave up
+  // When the last abort was read, and what the peer had sent by then.
+  std::chrono::steady_clock::time_point lastAbort;
+  uint64_t sentAtLastAbort = 0;
+  std::function<uint64_t()> sent; // the bytes the peer has sent so far
 
   bool hasReleased(uint32_t shareId) const { return released.count(shareId) != 0; }
 };
@@ -58,6 +65,8 @@ public:
                   std::string* problem);
   // Sends what the peer's engine has written, without reading anything.
   void sendNow();
+  // The bytes the connection has sent so far.
+  uint64_t bytesSent();
   // Closes the connection; false, with the problem, unless ferrin then ends
   // with 0.
   bool finish(std::string* problem);
@@ -80,6 +89,8 @@ public:
   uint64_t ferrinPeakWorkingSet() { return ferrinMemory().peakWorkingSet; }
   // The system calls ferrin logged as it ended (after finish).
   Counts ferrinCounts() const { return loggedCounts(logFile_); }
+  // The batches of input ferrin logged as it ended (after finish).
+  Batches ferrinBatches() const { return loggedBatches(logFile_); }
   DWORD ferrinProcessId() const { return ferrin_ ? ferrin_->processId() : 0; }
   rfb::MsgHandler* connection() { return server_->connectionOf(socket_); }
   // The peer's download side of the connection.

@@ -1,5 +1,6 @@
 #include "SendRoad.h"
 
+#include "FerrinDialog.h"
 #include "FolderCheck.h"
 
 #include "ferrin/upload/win/FileProxyWin32File.h"
@@ -25,34 +26,11 @@ using testing_support::ModalHelper;
 using testing_support::windowText;
 using testing_support::wide;
 
-const wchar_t* const DialogTitle = L"File Transfer - Kiv Server";
 const wchar_t* const ChooserTitle = L"Send Files";
 // ferrin's message boxes carry its name.
 const wchar_t* const BoxTitle = L"Ostrel File Transfer";
 const int NameBox = 0x47c; // the open-file dialog's cmb13
 const int UseEntireFolder = 1010;
-
-struct Search {
-  DWORD process;
-  HWND found;
-};
-
-BOOL CALLBACK matchDialog(HWND window, LPARAM param) {
-  Search* search = (Search*)param;
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process == search->process && windowText(window) == DialogTitle) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND ferrinDialog(DWORD process) {
-  Search search = {process, nullptr};
-  EnumWindows(matchDialog, (LPARAM)&search);
-  return search.found;
-}
 
 bool waitFor(const std::function<bool()>& done, int ms) {
   for (int waited = 0; waited < ms; waited += 25) {

@@ -9,20 +9,31 @@ namespace proxy {
 MsgReceiver::MsgReceiver(rdr::BufferedInStream* underlying_)
     : underlying(underlying_), in(underlying_), state_(Idle) {}
 
-void MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection,
-                          const std::function<void()>& afterMsg) {
+MsgReceiver::Batch MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection,
+                                        const std::function<void()>& afterMsg, uint32_t bound) {
   // Called because the source has news: even a drained one may have more.
   underlying->expectMore();
+  Batch batch;
+  // Positions wrap at 32 bits; a difference stays right.
+  int start = underlying->pos();
+  auto consumed = [&] { return (uint32_t)underlying->pos() - (uint32_t)start; };
   try {
     while (underlying->avail() > 0 || (!underlying->drained() && underlying->check(false, 1))) {
       switch (state_) {
       case Idle:
+        if (bound && consumed() >= bound) {
+          batch.cut = true;
+          batch.bytes = consumed();
+          return batch;
+        }
         in.startMsg();
         state_ = Reading;
         break;
       case Reading:
-        if (!extension->readMsg(in, connection))
-          return;
+        if (!extension->readMsg(in, connection)) {
+          batch.bytes = consumed();
+          return batch;
+        }
         in.checkpoint();
         state_ = Handled;
         break;
@@ -38,6 +49,8 @@ void MsgReceiver::receive(rfb::Extension* extension, rfb::MsgHandler* connection
   } catch (rdr::BlockException&) {
     // The reader is back at its savepoint; the next receive goes on there.
   }
+  batch.bytes = consumed();
+  return batch;
 }
 
 } // namespace proxy

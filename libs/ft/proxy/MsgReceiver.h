@@ -12,6 +12,7 @@
 #include "rdr/BufferedInStream.h"
 #include "rdr/InStreamV4.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace rfb {
@@ -31,13 +32,23 @@ public:
   MsgReceiver(const MsgReceiver&) = delete;
   MsgReceiver& operator=(const MsgReceiver&) = delete;
 
+  // One batch of input: its bytes, and whether it stopped at its bound
+  // with more input waiting.
+  struct Batch {
+    uint32_t bytes = 0;
+    bool cut = false;
+  };
+
   // Reads while input is buffered or may be waiting: until a fill gets
   // less than it asked for (the source then says when more comes), or
-  // none. Returns quietly when the input runs dry; any other exception (a
-  // protocol error, the end of the stream) propagates. afterMsg, when
-  // given, runs after each message handled.
-  void receive(rfb::Extension* extension, rfb::MsgHandler* connection,
-               const std::function<void()>& afterMsg = nullptr);
+  // none; with a bound (bytes, 0 for none), also once the messages read
+  // have taken that much input while more waits, which a source that
+  // keeps ahead of the reader never lets happen by itself. Returns
+  // quietly when the input runs dry; any other exception (a protocol
+  // error, the end of the stream) propagates. afterMsg, when given, runs
+  // after each message handled.
+  Batch receive(rfb::Extension* extension, rfb::MsgHandler* connection,
+                const std::function<void()>& afterMsg = nullptr, uint32_t bound = 0);
 
   State state() const { return state_; }
 

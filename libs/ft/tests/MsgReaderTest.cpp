@@ -212,6 +212,31 @@ TEST(MsgReader, FileDataReachesTheHandlerInPieces) {
   EXPECT_GE(handler.pieces, 4);
 }
 
+// A bound on the input one receive takes (a batch): the batch ends after
+// the message that reaches it while more input waits, and the next receive
+// goes on with the next message; input that runs out there ends the batch
+// as it always does, not cut.
+TEST(MsgReader, ABoundEndsABatchOnlyWhileMoreInputWaits) {
+  Bytes wire;
+  for (uint32_t id = 1; id <= 10; id++) {
+    Bytes release = msg(cat({u32(9), u32(id)})); // 10 bytes
+    wire.insert(wire.end(), release.begin(), release.end());
+  }
+  ScriptedInStream sock;
+  RecordingHandler handler;
+  ft::MsgReader reader(nullptr, &handler);
+  ReceiverPump pump(&sock, &reader);
+  sock.append(wire.data(), wire.size());
+  ft::proxy::MsgReceiver::Batch batch = pump.receive(25);
+  EXPECT_TRUE(batch.cut);
+  EXPECT_EQ(30u, batch.bytes);
+  EXPECT_EQ(3u, handler.calls.size());
+  batch = pump.receive(70);
+  EXPECT_FALSE(batch.cut);
+  EXPECT_EQ(70u, batch.bytes);
+  EXPECT_EQ(10u, handler.calls.size());
+}
+
 TEST(MsgReader, ProtocolErrorsAreCleanErrors) {
   EXPECT_EQ(Calls({"error: Unexpected PDU type: 11"}), readWhole(msg(u32(11))));
   EXPECT_EQ(Calls({"error: Unexpected PDU type: 0"}), readBytewise(msg(u32(0))));

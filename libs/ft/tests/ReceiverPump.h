@@ -17,8 +17,11 @@ public:
   ReceiverPump(rdr::BufferedInStream* input, ft::MsgReader* reader)
       : extension(reader), receiver(input) {}
 
-  // One readable event. A protocol error escapes.
-  void receive() { receiver.receive(&extension, nullptr); }
+  // One readable event, its batch of input bounded when bound is not 0. A
+  // protocol error escapes.
+  ft::proxy::MsgReceiver::Batch receive(uint32_t bound = 0) {
+    return receiver.receive(&extension, nullptr, nullptr, bound);
+  }
 
   // Readable events while the scripted input holds released bytes that no
   // fill has taken yet.

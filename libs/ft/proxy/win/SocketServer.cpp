@@ -9,6 +9,7 @@
 #include "rdr/win/FdInStream.h"
 #include "rdr/win/FdOutStream.h"
 
+#include <chrono>
 #include <vector>
 
 namespace ft {
@@ -65,6 +66,21 @@ void SocketServer::beforeBlock(int*) {
 
 void SocketServer::processEvent(HANDLE) {
   ResetEvent(wakeEvent);
+  // The sockets whose batch stopped at the bound read on, now that the
+  // loop has served what was waiting.
+  std::vector<net::Socket*> cut;
+  for (auto& entry : sockets)
+    if (entry.second.cut)
+      cut.push_back(entry.first);
+  for (net::Socket* socket : cut) {
+    if (!sockets.count(socket))
+      continue;
+    try {
+      socketReadable(socket);
+    } catch (...) {
+      closeFailed(socket, "read on");
+    }
+  }
   runRequestedWrites();
 }
 
@@ -99,7 +115,10 @@ void SocketServer::closeFailed(net::Socket* socket, const char* what) {
   // Called from a catch block: the failure is the one being handled.
   vlog.error("%s: %s", what, plat::caughtText());
   // The socket goes at the fd manager's next dispatch; the server hears
-  // removeSocket then.
+  // removeSocket then, and nothing more is read meanwhile.
+  auto it = sockets.find(socket);
+  if (it != sockets.end())
+    it->second.cut = false;
   socket->shutdownNoFlush();
 }
 
@@ -129,6 +148,7 @@ void SocketServer::wake() {
 void SocketServer::closeConnection(rfb::MsgHandler* connection) {
   for (auto& entry : sockets) {
     if (entry.second.connection.get() == connection) {
+      entry.second.cut = false;
       entry.first->shutdownNoFlush();
       return;
     }
@@ -155,12 +175,28 @@ void SocketServer::addSocket(net::Socket* socket, bool outgoing) {
   extension->downloadManagerFor(connection);
 }
 
+void SocketServer::Batches::add(uint32_t bytes, double ms) {
+  count++;
+  if (bytes > mostBytes) {
+    mostBytes = bytes;
+    mostBytesMs = ms;
+  }
+  if (ms > mostMs) {
+    mostMs = ms;
+    mostMsBytes = bytes;
+  }
+}
+
 void SocketServer::removeSocket(net::Socket* socket) {
   auto it = sockets.find(socket);
   if (it == sockets.end()) {
     vlog.error("removeSocket on unknown socket");
     return;
   }
+  const Batches& b = it->second.batches;
+  vlog.debug("batches read: %llu", (unsigned long long)b.count);
+  vlog.debug("largest batch: %lu bytes in %.1f ms", (unsigned long)b.mostBytes, b.mostBytesMs);
+  vlog.debug("longest batch: %.1f ms for %lu bytes", b.mostMs, (unsigned long)b.mostMsBytes);
   Extension::Connection* connection = it->second.connection.get();
   extension->extensionDisabled(connection, extension->name());
   connection->setExtension(extension->name(), false);
@@ -174,29 +210,45 @@ void SocketServer::socketReadable(net::Socket* socket) {
     vlog.error("socketReadable on unknown socket");
     return;
   }
-  Extension::Connection* connection = it->second.connection.get();
+  Record& record = it->second;
+  record.cut = false;
+  Extension::Connection* connection = record.connection.get();
   // So that the other end serves the next files and sends on in new
   // windows while this one still works through the batch.
   auto afterMsg = [&] {
     if (extension->writeEarly(connection))
       flushOutput(socket);
   };
+  auto started = std::chrono::steady_clock::now();
+  MsgReceiver::Batch read;
   try {
     Extension::ReadingBatch batch(extension, connection);
-    it->second.receiver->receive(extension, connection, afterMsg);
+    read = record.receiver->receive(extension, connection, afterMsg, eventManager ? BatchBytes : 0);
   } catch (...) {
     vlog.info("readMsg: %s", plat::caughtText());
     socket->shutdownNoFlush();
     return;
   }
+  record.batches.add(read.bytes, std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - started)
+                                     .count());
+  if (read.cut) {
+    record.cut = true;
+    SetEvent(wakeEvent);
+  }
   // Without an event loop to wait in, the sinks write what they held back
   // now. Then what the messages read call for (renewals of the windows
-  // writes freed, requests, replies) is written in one write cycle. It
-  // leaves with what the writable handling that follows in the same
+  // writes freed, requests, replies) is written in one write cycle, and
+  // so are the cycles asked for on this thread since the last batch (an
+  // event of the loop's, the downloads window's cancel say): while the
+  // other end keeps ahead the thread may not come to wait for long. It
+  // all leaves with what the writable handling that follows in the same
   // dispatch adds to it, in as few sends as it takes.
   if (!eventManager)
     extension->endOfBatch(connection);
   extension->writeMsgs(connection);
+  if (extension->writesRequested())
+    extension->runRequestedWrites();
 }
 
 void SocketServer::socketWritable(net::Socket* socket) {

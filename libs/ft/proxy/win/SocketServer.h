@@ -9,9 +9,12 @@
 // write what they hold just before the thread waits (else after each batch
 // of messages read): the writes of a file then gather many batches. The
 // write cycles asked for on this thread (those writes' among them) run
-// then too, before the wait, without a pass of the event loop of their
-// own. What the extension writes early while a batch is read (the next
-// files' requests, renewals) leaves before the batch's end.
+// then too, before the wait, or at the end of the next batch read,
+// without a pass of the event loop of their own. What the extension
+// writes early while a batch is read (the next files' requests, renewals)
+// leaves before the batch's end. A batch ends at BatchBytes while the
+// other end keeps ahead, and the wake event reads on: the thread's other
+// events are served in between.
 //
 // Its block handler must run before the fd manager's (io::WinsockManager),
 // which pushes out what was written and tells the socket writable again:
@@ -56,11 +59,30 @@ public:
   // The connection of a socket, or null.
   Extension::Connection* connectionOf(net::Socket* socket);
 
+  // The input one readable event reads, a message more at most, while the
+  // other end keeps ahead (with an event manager): then the event loop
+  // serves its other events, and the socket is read on after them. About
+  // 32 receives of the input buffer's default size.
+  static constexpr uint32_t BatchBytes = 512 * 1024;
+
 private:
+  // The batches of input a socket was read in, for the log as it goes:
+  // the most bytes one took, and the most time.
+  struct Batches {
+    uint64_t count = 0;
+    uint32_t mostBytes = 0;
+    double mostBytesMs = 0;
+    double mostMs = 0;
+    uint32_t mostMsBytes = 0;
+    void add(uint32_t bytes, double ms);
+  };
   struct Record {
     std::unique_ptr<rdr::OutStreamV4> out;
     std::unique_ptr<MsgReceiver> receiver;
     std::unique_ptr<Extension::Connection> connection;
+    Batches batches;
+    // Its last batch stopped at the bound: the wake event reads on.
+    bool cut = false;
   };
 
   void processEvent(HANDLE event) override;

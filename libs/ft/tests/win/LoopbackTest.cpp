@@ -2,6 +2,7 @@
 #include "Settings.h"
 
 #include "ft/Parameters.h"
+#include "ft/PduType.h"
 #include "ft/ShareProxy.h"
 #include "plat/CallCounter.h"
 #include "plat/LogWriter.h"
@@ -13,6 +14,7 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <string>
@@ -57,6 +59,101 @@ struct Captured : plat::Logger {
   }
 };
 Captured captured;
+
+// A peer that sends data messages for one download, (7, 1), on a bare
+// socket, more every time the reader takes a piece (topUp), until cap
+// bytes have gone. Ahead, it sends until the socket takes no more: every
+// receive of the reader finds a buffer's worth waiting. Paced, it sends one
+// message for each piece taken: a receive finds one message, less than it
+// asked for, and the reader's batch ends. What comes back is looked at as
+// it comes (its event wakes the loop) and as the reader takes a piece, for
+// the release of share 5: how much the reader had taken then is noted.
+class Flood : public plat::EventHandler {
+public:
+  enum Pace { Ahead, Paced };
+
+  Flood(SOCKET socket, uint64_t cap, Pace pace, const MemSink* reader)
+      : socket(socket), cap(cap), pace(pace), reader(reader),
+        readable(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    WSAEventSelect(socket, readable, FD_READ); // and makes it non-blocking
+    const int data = 16000, payload = 4 + 8 + 2 + data;
+    frame += (char)(0x80 | payload >> 8); // the last frame of the message
+    frame += (char)payload;
+    for (uint32_t value : {(uint32_t)ft::FileData, 7u, 1u})
+      for (int shift = 24; shift >= 0; shift -= 8)
+        frame += (char)(value >> shift);
+    frame += (char)(data >> 8);
+    frame += (char)data;
+    frame += std::string(data, 'x');
+  }
+
+  HANDLE event() const { return readable; }
+  bool done() const { return sent >= cap && at == 0; }
+
+  void topUp() {
+    uint64_t goal = pace == Ahead ? cap : std::min<uint64_t>(cap, sent + frame.size());
+    while (sent < goal || at != 0) {
+      int n = send(socket, frame.data() + at, (int)(frame.size() - at), 0);
+      if (n <= 0)
+        break;
+      sent += n;
+      at = (at + n) % frame.size();
+    }
+    lookBack();
+  }
+
+  void processEvent(HANDLE) override {
+    WSANETWORKEVENTS events;
+    WSAEnumNetworkEvents(socket, readable, &events);
+    lookBack();
+  }
+
+  void lookBack() {
+    char buffer[4096];
+    int n;
+    while ((n = recv(socket, buffer, sizeof(buffer), 0)) > 0)
+      input.append(buffer, n);
+    // Frames: a header of two bytes (the last frame's bit, the length),
+    // then the payload.
+    while (input.size() >= 2) {
+      size_t length = ((uint8_t)input[0] & 0x7f) << 8 | (uint8_t)input[1];
+      if (input.size() < 2 + length)
+        break;
+      message.append(input, 2, length);
+      bool last = (input[0] & 0x80) != 0;
+      input.erase(0, 2 + length);
+      if (!last)
+        continue;
+      if (!released && message.size() >= 8 && u32(0) == ft::ReleaseShare && u32(4) == 5) {
+        released = true;
+        releasedAt = reader->received.size();
+      }
+      message.clear();
+    }
+  }
+
+  bool released = false;
+  uint64_t releasedAt = 0;
+
+private:
+  uint32_t u32(size_t at) const {
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4; i++)
+      value = value << 8 | (uint8_t)message[i];
+    return value;
+  }
+
+  SOCKET socket;
+  uint64_t cap;
+  Pace pace;
+  const MemSink* reader;
+  plat::Handle readable;
+  std::string frame;
+  size_t at = 0; // of the frame, what the socket has taken
+  uint64_t sent = 0;
+  std::string input;
+  std::string message;
+};
 
 struct Loopback : testing::Test {
   std::deque<MemSink> sinks;
@@ -108,6 +205,94 @@ struct Loopback : testing::Test {
     bool closed = pumpUntil([&] { return fetched[0]->closed(); }, Deadline);
     share->release();
     return closed ? fetched[0] : nullptr;
+  }
+  // A second peer of b's, a bare socket b has taken as a connection; null
+  // when b did not take it.
+  SOCKET rawPeer() {
+    SOCKET raw = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((u_short)engines.listener.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size_t served = b.manager.connections.size();
+    if (::connect(raw, (sockaddr*)&to, sizeof(to)) != 0 ||
+        !pumpUntil([&] { return b.manager.connections.size() == served + 1; }, Deadline)) {
+      closesocket(raw);
+      return INVALID_SOCKET;
+    }
+    return raw;
+  }
+  // b read by a peer that floods it (Flood) with an event of the loop's
+  // waiting from the start: when served, it asks b to release share 5 to
+  // another peer, a write cycle asked for on the thread for a connection
+  // that has nothing to read. Another event keeps the loop from waiting
+  // until the flood has all gone.
+  struct Flooded {
+    bool released = false;
+    bool served = false;
+    uint64_t servedAt = 0;   // the bytes b had taken when the event was served
+    uint64_t releasedAt = 0; // and when the release reached the other peer
+    uint64_t taken = 0;      // in all
+  };
+  Flooded floodB(Flood::Pace pace) {
+    const uint64_t Cap = 8 << 20;
+    Flooded result;
+    SOCKET raw = rawPeer();
+    SOCKET other = rawPeer();
+    if (raw == INVALID_SOCKET || other == INVALID_SOCKET)
+      return result;
+    rfb::MsgHandler* toOther = b.manager.connections.back();
+    ft::DownloadManager* download = b.manager.downloads[toOther];
+    ft::DownloadManager* flooding = b.manager.downloads[b.manager.connections.end()[-2]];
+    MemSink& flooded = sink(Cap);
+    Flood flood(raw, Cap, pace, &flooded);
+    Flood told(other, 0, pace, &flooded);
+    flooded.afterWrite = [&] {
+      flood.topUp();
+      told.lookBack();
+    };
+    flooding->addStream(ft::FileId(7, 1), &flooded);
+    struct Asking : plat::EventHandler {
+      void processEvent(HANDLE event) override {
+        ResetEvent(event);
+        result->served = true;
+        result->servedAt = flooded->received.size();
+        download->releaseShare(5);
+        download->requestWriteCycle();
+      }
+      Flooded* result = nullptr;
+      MemSink* flooded = nullptr;
+      ft::DownloadManager* download = nullptr;
+    } asking;
+    asking.result = &result;
+    asking.flooded = &flooded;
+    asking.download = download;
+    struct Busy : plat::EventHandler {
+      void processEvent(HANDLE event) override {
+        if (flood->done())
+          ResetEvent(event);
+      }
+      const Flood* flood = nullptr;
+    } busy;
+    busy.flood = &flood;
+    plat::Handle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    plat::Handle busyEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    engines.events.addEvent(event, &asking, "Asking");
+    engines.events.addEvent(told.event(), &told, "Told");
+    engines.events.addEvent(busyEvent, &busy, "Busy");
+    flood.topUp();
+    result.released = pumpUntil([&] { return told.released; }, Deadline);
+    result.releasedAt = told.releasedAt;
+    result.taken = flooded.received.size();
+    engines.events.removeEvent(busyEvent);
+    engines.events.removeEvent(told.event());
+    engines.events.removeEvent(event);
+    flooded.afterWrite = nullptr;
+    closesocket(raw);
+    closesocket(other);
+    // b lets the peers go, and the sink with them.
+    pumpUntil([&] { return flooded.closed(); }, Deadline);
+    return result;
   }
   static bool allClosed(const std::vector<MemSink*>& sinks) {
     for (MemSink* s : sinks)
@@ -289,13 +474,8 @@ TEST_F(Loopback, ShareReleasedOnAnotherThreadReachesThePeer) {
 
 TEST_F(Loopback, ProtocolErrorClosesOnlyThatConnection) {
   // A second peer of b that sends a message of an unknown type.
-  SOCKET raw = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to = {};
-  to.sin_family = AF_INET;
-  to.sin_port = htons((u_short)engines.listener.port());
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(0, ::connect(raw, (sockaddr*)&to, sizeof(to)));
-  ASSERT_TRUE(pumpUntil([&] { return b.manager.connections.size() == 2; }, Deadline));
+  SOCKET raw = rawPeer();
+  ASSERT_NE(INVALID_SOCKET, raw);
   const char garbage[] = "\x80\x04\x00\x00\x00\x63";
   ASSERT_EQ(6, send(raw, garbage, 6, 0));
   ASSERT_TRUE(pumpUntil([&] { return b.manager.released == 1; }, Deadline));
@@ -434,6 +614,27 @@ TEST_F(Loopback, WriteCyclesAskedForBeforeTheThreadWaitsRunBeforeTheWait) {
 // that wait for nothing).
 TEST_F(Loopback, AWriteCycleAskedForOnTheThreadCostsNoPassOfTheEventLoop) {
   pumpFor(200); // nothing left to flush or dispatch
+  rdr::FdOutStream& output = engines.socketA->io()->outStream();
+  int64_t before = output.sentLength();
+  // The block handlers run in the order they were added: a's server, b's
+  // (which has b's sinks write what they hold), the fd manager, which
+  // clears what it finds used. So a sink of b's sees a's output between
+  // the cycle's send and the fd manager's look at it.
+  struct Watching : MemSink {
+    void endOfBatch() override {
+      if (!seen && output->sentLength() > before) {
+        seen = true;
+        used = output->wasUsed();
+      }
+    }
+    rdr::FdOutStream* output = nullptr;
+    int64_t before = 0;
+    bool seen = false;
+    bool used = false;
+  } watching;
+  watching.output = &output;
+  watching.before = before;
+  b.download()->addStream(ft::FileId(9, 9), &watching);
   struct Asking : plat::EventHandler {
     void processEvent(HANDLE event) override {
       ResetEvent(event);
@@ -445,17 +646,80 @@ TEST_F(Loopback, AWriteCycleAskedForOnTheThreadCostsNoPassOfTheEventLoop) {
   asking.download = a.download();
   plat::Handle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
   ASSERT_TRUE(engines.events.addEvent(event, &asking, "Asking"));
-  rdr::FdOutStream& output = engines.socketA->io()->outStream();
-  uint64_t before = output.sentLength();
   plat::LogWriter::applyLogParams("EventManager:ftloopback:105");
   captured.lines.clear();
-  bool sent = pumpUntil([&] { return output.sentLength() > before; }, Deadline);
+  bool sent = pumpUntil([&] { return watching.seen; }, Deadline);
   plat::LogWriter::applyLogParams("");
   engines.events.removeEvent(event);
+  b.download()->closeStream(ft::FileId(9, 9), "Test over");
   EXPECT_TRUE(sent);
-  EXPECT_FALSE(output.wasUsed());
+  EXPECT_FALSE(watching.used);
   int wakes = 0;
   for (const std::string& line : captured.lines)
     wakes += line.find("(FTSocketServer) set") != std::string::npos;
   EXPECT_EQ(0, wakes);
+}
+
+// A write cycle asked for from another thread that finds more to write
+// than one cycle sends (data goes a message a cycle): the cycles run on in
+// the pass of the event loop that serves the request, while the output
+// takes them, rather than a pass of their own each once the socket is told
+// writable.
+TEST_F(Loopback, RequestedWriteCyclesRunOnWhileTheyHaveMoreToWrite) {
+  MemFile* file = new MemFile("f", randomBytes(1 << 20, 13));
+  ft::ShareProxy* share = waitForShare(a.share({file}, 2));
+  ASSERT_TRUE(share);
+  MemSink& none = sink(0); // its request grants no byte
+  b.fetch(share->shareId(), 0, "f", &none);
+  ASSERT_TRUE(pumpUntil([&] { return file->opened == 1; }, Deadline));
+  pumpFor(200); // nothing left to flush or dispatch
+  // The upload's window grows outside a write cycle (by hand here), and a
+  // cycle is asked for.
+  const int MessageMost = 16384;
+  a.upload().renewUpload(a.connection(), ft::FileId(share->shareId(), 0), 4 * MessageMost);
+  rdr::FdOutStream& output = engines.socketA->io()->outStream();
+  int64_t before = output.sentLength();
+  rfb::MsgHandler* connection = a.connection();
+  std::thread([&] { a.extension.requestWriteCycle(connection); }).join();
+  // A pass at a time: nothing else makes a send, so the first pass in which
+  // a sends is the one that served the request.
+  ULONGLONG deadline = GetTickCount64() + Deadline;
+  while (output.sentLength() == before && GetTickCount64() < deadline) {
+    MSG msg;
+    if (engines.events.awaitEvent(&msg, 100)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  EXPECT_GT(output.sentLength() - before, 2 * MessageMost);
+  share->release();
+}
+
+// A peer that keeps ahead of the reading: the reader never finds its input
+// drained. A batch ends at its bound all the same, where the event loop
+// serves its other events; and the write cycle one of them asks for on the
+// thread leaves within a batch or two, although the thread never comes to
+// wait.
+TEST_F(Loopback, APeerThatKeepsAheadLetsTheLoopServeItsOtherEvents) {
+  // A batch reads a message past its bound at most; the socket's event and
+  // the server's wake event each read on, so a waiting event may see two
+  // batches go before its turn.
+  const uint64_t Most = 2 * (ft::proxy::SocketServer::BatchBytes + 65536);
+  Flooded f = floodB(Flood::Ahead);
+  EXPECT_TRUE(f.released);
+  EXPECT_TRUE(f.served);
+  EXPECT_LE(f.servedAt, Most) << "of " << f.taken << " bytes";
+  EXPECT_LE(f.releasedAt - f.servedAt, Most) << "of " << f.taken << " bytes";
+}
+
+// A peer that sends as it is read: each batch of input ends, drained, with
+// the event loop kept busy meanwhile, so that it never comes to wait. A
+// write cycle asked for on the thread leaves at the end of the next batch.
+TEST_F(Loopback, AWriteCycleAskedForOnTheThreadLeavesAtTheNextBatchEnd) {
+  // The batch that follows the request, at its largest.
+  const uint64_t Most = ft::proxy::SocketServer::BatchBytes + 65536;
+  Flooded f = floodB(Flood::Paced);
+  EXPECT_TRUE(f.released);
+  EXPECT_TRUE(f.served);
+  EXPECT_LE(f.releasedAt - f.servedAt, Most) << "of " << f.taken << " bytes";
 }
