@@ -188,6 +188,24 @@ TEST_F(Logging, DetachFinishedThreadDeletesAtOnce) {
             steps.stepsOf("Waiter"));
 }
 
+// A thread destroyed without a start ends by its own routine. Ended from
+// outside (TerminateThread), under Wine now and then a thread made after it
+// could not be created ("CreateThread: Invalid parameter"): 5,000 of them
+// failed in 8 runs of 8, at the 60th to the 2,641st.
+TEST(Thread, ThreadsMadeAfterOnesNeverStartedAllRun) {
+  for (int i = 0; i < 5000; i++) {
+    try {
+      Thread idle("Idle");
+    } catch (Exception& e) {
+      FAIL() << "thread " << i << ": " << e.str();
+    }
+  }
+  Counter counter("Counter");
+  counter.start();
+  counter.join();
+  EXPECT_EQ(1, counter.runs.load());
+}
+
 TEST(Thread, SelfOnAForeignThreadIsOneNativeWrapper) {
   Thread* a = Thread::self();
   EXPECT_EQ(a, Thread::self());
