@@ -113,16 +113,19 @@ endfunction()
 # program, from its one number. CTest ends the test after <seconds>; the
 # Wine runner (tools/wine-run) ends the program a little before that; the
 # program's own watchdog (tools/testing/Watchdog.h), given its budget, ends
-# it before both, naming the step that hung, with time left for Wine to
-# start and stop around it.
+# it before both, naming the step that hung. The budget and the runner's
+# limit count from the runner's start (KIV_TEST_STARTED), so Wine's
+# start-up takes nothing from the time between them: at least 8 s for the
+# watchdog to write its line, flush the output and end the programs.
 function(kiv_test_timeout test seconds)
   math(EXPR margin "${seconds} / 10")
-  if(margin LESS 15)
-    set(margin 15)
+  if(margin LESS 20)
+    set(margin 20)
   endif()
   math(EXPR budget "${seconds} - ${margin}")
-  # Its kill follows ten seconds after: still inside CTest's limit.
-  math(EXPR wine "${budget} + ${margin} / 3")
+  # The runner's kill follows ten seconds after its limit, and the runner
+  # starts a moment after CTest's clock: two seconds inside CTest's limit.
+  math(EXPR wine "${seconds} - 12")
   set_tests_properties(${test} PROPERTIES
     TIMEOUT ${seconds}
     ENVIRONMENT "KIV_TEST_BUDGET=${budget};KIV_WINE_TIMEOUT=${wine}")

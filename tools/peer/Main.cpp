@@ -49,8 +49,10 @@
 //                         [--paste-rounds N]
 //                          the pastes alone
 //   kivpeer --empty-share  a share without files offered for the fetch
-//                          folder while ferrin saves another there: the
-//                          other arrives whole, ferrin ends with 0
+//                          folder while ferrin saves another there (half
+//                          of whose largest file the peer holds back until
+//                          the empty one is let go): the other arrives
+//                          whole, ferrin ends with 0
 //   kivpeer --flood        10,000 requests for one file of ferrin's share,
 //                          none given a byte: a bounded number stays open,
 //                          the rest are refused; ferrin's memory before and
@@ -746,7 +748,7 @@ int emptyShare(const Options& options) {
   std::string ended;
   bool ok = result.ok && session.finish(&ended);
   return endMode(options, "empty share", ok, result.ok ? ended : result.problem, work,
-                 "empty share: offered in the middle of a download and let go at once; the "
+                 "empty share: offered in the middle of a download and let go before it; the "
                  "download arrived whole, every byte checked; ferrin ended with 0");
 }
 

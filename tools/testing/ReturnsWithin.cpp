@@ -66,14 +66,4 @@ bool returnsWithin(int ms, std::function<void()> call) {
   return true;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-  ULONGLONG deadline = GetTickCount64() + (ULONGLONG)ms;
-  while (!done()) {
-    if (GetTickCount64() >= deadline)
-      return done();
-    Sleep(2);
-  }
-  return true;
-}
-
 } // namespace testing_support

@@ -54,6 +54,29 @@ double budgetFromEnvironment() {
   return value;
 }
 
+// When the program's runner started it (KIV_TEST_STARTED, milliseconds
+// since 1970, set by tools/wine-run): the budget counts from then, so that
+// the time Wine takes to start the program is not taken from the margin the
+// runner leaves the watchdog to speak in. Now without the variable.
+Clock::time_point startFromEnvironment() {
+  Clock::time_point now = Clock::now();
+  const char* text = getenv("KIV_TEST_STARTED");
+  if (!text || !*text)
+    return now;
+  char* end = nullptr;
+  long long ms = strtoll(text, &end, 10);
+  if (*end || ms <= 0) {
+    fprintf(stderr, "KIV_TEST_STARTED=%s is not a time; the budget counts from now\n", text);
+    return now;
+  }
+  std::chrono::system_clock::duration since =
+      std::chrono::system_clock::now() -
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+  if (since.count() < 0)
+    return now;
+  return now - std::chrono::duration_cast<Clock::duration>(since);
+}
+
 // The running steps' names for the crash handler, which may read no lock
 // and nothing on the heap.
 char crashName[400] = "no step";
@@ -119,8 +142,8 @@ void endStartedPrograms() {
 struct Watchdog::State {
   State(const char* unit, double budget)
       : unit(unit), budget(budget),
-        deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(budget))) {}
+        deadline(startFromEnvironment() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(budget))) {}
 
   void watch() {
     std::unique_lock<std::mutex> l(lock);

@@ -4,9 +4,12 @@
 // kiv_test_timeout sets inside the test's other limits), the watchdog ends
 // the program once it is spent, and the programs it started with it,
 // naming the step that was running: a hung run then says where it stopped
-// before the Wine runner or CTest would cut it off without a word. Under
-// Windows a crash writes a line naming the step too. Without the variable
-// (a program run by hand) there is no time limit.
+// before the Wine runner or CTest would cut it off without a word. The
+// budget counts from the time the Wine runner started the program
+// (KIV_TEST_STARTED), when it says, so that Wine's start-up takes nothing
+// from the runner's margin. Under Windows a crash writes a line naming the
+// step too. Without the budget (a program run by hand) there is no time
+// limit.
 //
 //   int main() {
 //     testing_support::Watchdog watchdog("step");

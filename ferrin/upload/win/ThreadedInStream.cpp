@@ -1,5 +1,6 @@
 #include "ferrin/upload/win/ThreadedInStream.h"
 
+#include "plat/CallCounter.h"
 #include "plat/LogWriter.h"
 #include "rdr/Exception.h"
 
@@ -8,6 +9,10 @@
 namespace ft {
 
 plat::LogWriter threadedInStreamLog("ThreadedInStream");
+
+// The reading threads' waits for the consumer to make room. Counted under
+// the lock, which the thread leaves only in the wait.
+static plat::CallCounter roomWaits("readahead.wait");
 
 ThreadedInStream::ThreadedInStream(rdr::InStream* source_, Handler* handler_)
     : plat::Thread("ThreadedInStream"), source(source_), handler(handler_), buffer(nullptr),
@@ -73,8 +78,10 @@ void ThreadedInStream::readAhead() {
       int room;
       {
         plat::Lock l(lock);
-        while (!finished && filled == buffer + BufferSize)
+        while (!finished && filled == buffer + BufferSize) {
+          roomWaits.add();
           roomAvailable.wait(-1);
+        }
         if (finished)
           return;
         at = filled;

@@ -123,8 +123,13 @@ void Thread::join() {
   if (state_ == Native)
     return;
   if (state_ == Created) {
-    TerminateThread(handle_, 0);
+    // Never started: its thread runs only to see that and end. Ended from
+    // outside (TerminateThread), it would leave its stack and run-time data
+    // behind, and under Wine the next thread's creation then fails now and
+    // then ("Invalid parameter").
     state_ = Joined;
+    ResumeThread(handle_);
+    WaitForSingleObject(handle_, INFINITE);
     logStep("joined [not started]");
     return;
   }
@@ -160,6 +165,11 @@ Thread* Thread::self() {
 
 unsigned __stdcall Thread::threadProc(void* arg) {
   Thread* t = (Thread*)arg;
+  // Resumed by join() without a start: nothing more of t is touched, since
+  // join() may free it as soon as this thread has ended. The state was set
+  // before the thread was resumed.
+  if (t->state_ != Running)
+    return 0;
   currentThread = t;
   t->logStep("started");
   try {

@@ -45,6 +45,8 @@ public:
 
   virtual void run() {}
   virtual void start();
+  // Waits for the thread to finish; a thread never started is let run to
+  // its end without calling run().
   virtual void join();
   // A running thread deletes itself when run() ends; otherwise the object
   // is deleted at once.

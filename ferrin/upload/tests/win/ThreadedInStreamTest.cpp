@@ -1,4 +1,5 @@
 #include "ferrin/upload/win/ThreadedInStream.h"
+#include "plat/CallCounter.h"
 #include "plat/TimerManager.h"
 #include "rdr/BufferedInStream.h"
 #include "StreamDrain.h"
@@ -48,6 +49,12 @@ private:
   int delayMs;
   std::function<void()> failure;
 };
+
+// The reading threads' waits for room so far.
+uint64_t roomWaits() {
+  plat::CallCounter* counter = plat::CallCounter::find("readahead.wait");
+  return counter ? counter->value() : 0;
+}
 
 struct HandlerRecord {
   int wakes = 0;
@@ -154,14 +161,27 @@ TEST_F(ThreadedTest, WhateverTheSourceThrowsFailsTheStream) {
   }
 }
 
+// The reader counts its wait for room holding the stream's lock, which it
+// leaves only in the wait: a stream freed (which takes the lock) once the
+// count has gone up is freed while its reader waits. On a thread of its
+// own, with its own event manager: a free that never wakes the reader
+// would wait for ever.
 TEST_F(ThreadedTest, AStreamFreedWhileItsReaderWaitsForRoomStops) {
-  std::string data = pattern(4 * ThreadedInStream::BufferSize);
-  auto in = open(new SlowSource(data, 65536, 0));
-  // Let the reader fill the buffer and wait for room, then give up.
-  testing_support::pumpUntil([&] { return record.wakes > 0; }, 10000);
-  Sleep(50);
-  in.reset();
-  EXPECT_TRUE(record.released);
+  auto freed = std::make_shared<HandlerRecord>();
+  auto waited = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(testing_support::returnsWithin(testing_support::LongWaitMs, [freed, waited] {
+    plat::EventManager events;
+    uint64_t waits = roomWaits();
+    std::unique_ptr<ThreadedInStream> in(new ThreadedInStream(
+        new SlowSource(pattern(4 * ThreadedInStream::BufferSize), 65536, 0),
+        new TestHandler(freed.get())));
+    in->start();
+    *waited = testing_support::waitUntil([&] { return roomWaits() > waits; },
+                                         testing_support::LongWaitMs);
+    in.reset();
+  })) << "the stream's free waits for its reader, which waits for room";
+  EXPECT_TRUE(waited->load()) << "the reader never waited for room";
+  EXPECT_TRUE(freed->released);
 }
 
 TEST_F(ThreadedTest, AStreamFreedBeforeItStartedCleansUp) {

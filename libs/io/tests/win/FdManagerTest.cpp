@@ -41,6 +41,28 @@ bool loopWaited(int times) {
       [&] { return count("loop.wait") >= until; }, LongWaitMs);
 }
 
+// The machine's TCP connections, read into a table of the size
+// GetTcpTable asks for (asked again while connections come meanwhile).
+// False, failing the test, when the table cannot be read.
+bool readTcpConnections(std::vector<MIB_TCPROW>* rows) {
+  std::vector<char> buffer(sizeof(MIB_TCPTABLE));
+  for (;;) {
+    ULONG size = (ULONG)buffer.size();
+    DWORD result = GetTcpTable((MIB_TCPTABLE*)buffer.data(), &size, FALSE);
+    if (result == ERROR_INSUFFICIENT_BUFFER) {
+      buffer.resize(size);
+      continue;
+    }
+    if (result != NO_ERROR) {
+      ADD_FAILURE() << "GetTcpTable failed with " << result;
+      return false;
+    }
+    const MIB_TCPTABLE* table = (const MIB_TCPTABLE*)buffer.data();
+    rows->assign(table->table, table->table + table->dwNumEntries);
+    return true;
+  }
+}
+
 // The peer's close (and all it sent before) has come to the io's socket:
 // the connection waits for this end's close.
 bool peerCloseArrived(io::FdIo* io) {
@@ -49,15 +71,15 @@ bool peerCloseArrived(io::FdIo* io) {
   getsockname(io->fd(), (sockaddr*)&self, &length);
   length = sizeof(peer);
   getpeername(io->fd(), (sockaddr*)&peer, &length);
-  return testing_support::waitUntil(
+  bool unreadable = false;
+  bool arrived = testing_support::waitUntil(
       [&] {
-        std::vector<char> buffer(64 * 1024);
-        ULONG size = (ULONG)buffer.size();
-        if (GetTcpTable((MIB_TCPTABLE*)buffer.data(), &size, FALSE) != NO_ERROR)
-          return false;
-        const MIB_TCPTABLE* table = (const MIB_TCPTABLE*)buffer.data();
-        for (DWORD i = 0; i < table->dwNumEntries; i++) {
-          const MIB_TCPROW& row = table->table[i];
+        std::vector<MIB_TCPROW> rows;
+        if (!readTcpConnections(&rows)) {
+          unreadable = true;
+          return true;
+        }
+        for (const MIB_TCPROW& row : rows) {
           if ((u_short)row.dwLocalPort == self.sin_port &&
               (u_short)row.dwRemotePort == peer.sin_port)
             return row.dwState == MIB_TCP_STATE_CLOSE_WAIT;
@@ -65,6 +87,7 @@ bool peerCloseArrived(io::FdIo* io) {
         return false;
       },
       LongWaitMs);
+  return arrived && !unreadable;
 }
 
 // Two ends of a loopback connection: client made by a blocking connect and
@@ -114,7 +137,7 @@ struct FdPair : IoLoop {
       FD_ZERO(&writeSet);
       FD_SET(client->fd(), &readSet);
       FD_SET(server->fd(), &writeSet);
-      timeval tv = {5, 0};
+      timeval tv = {LongWaitMs / 1000, 0};
       if (select(0, &readSet, &writeSet, nullptr, &tv) <= 0)
         return false;
       if (FD_ISSET(client->fd(), &readSet) && recv(client->fd(), buf, sizeof(buf), 0) <= 0)
@@ -250,22 +273,23 @@ TEST_F(FdPair, ShutdownWithFlushToAPeerThatReadsNothingEndsAfterLazyFlushTimeout
   io::lazyFlushTimeout.setValue(1, plat::PriorityUser);
   server->setHandler(&handler, true);
   stallServerOutput();
-  Watchdog watchdog(client->fd(), 20000);
+  Watchdog watchdog(client->fd(), LongWaitMs);
   ULONGLONG start = GetTickCount64();
   server->shutdown(true, true);
-  ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }, 15000));
+  ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
   ULONGLONG took = GetTickCount64() - start;
   EXPECT_FALSE(watchdog.fired()) << "the thread hung deleting the io";
   EXPECT_GE(took, 900u);
-  EXPECT_LT(took, 10000u);
+  // Well before the default of 300 s.
+  EXPECT_LT(took, (ULONGLONG)LongWaitMs);
 }
 
 TEST_F(FdPair, OutputStuckForLazyFlushTimeoutEndsTheConnection) {
   io::lazyFlushTimeout.setValue(1, plat::PriorityUser);
   server->setHandler(&handler, true);
-  Watchdog watchdog(client->fd(), 20000);
+  Watchdog watchdog(client->fd(), LongWaitMs);
   stallServerOutput(); // written, not shut down
-  ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }, 15000));
+  ASSERT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
   EXPECT_FALSE(watchdog.fired()) << "the thread hung deleting the io";
 }
 
@@ -284,7 +308,7 @@ TEST_F(FdPair, OutputEmptiedOutsideTheManagerIsNotClosedAsStalled) {
     }
   };
   server->setHandler(&handler, true);
-  Watchdog watchdog(client->fd(), 30000);
+  Watchdog watchdog(client->fd(), LongWaitMs);
   stallServerOutput(4);
   ASSERT_TRUE(loopWaited(1)); // the thread sleeps: the stall timer runs
   while (server->outStream().hasPending())
@@ -299,7 +323,7 @@ TEST_F(FdPair, OutputEmptiedOutsideTheManagerIsNotClosedAsStalled) {
   ASSERT_EQ(0, handler.closedCount);
   EXPECT_TRUE(pumpUntil([&] { return got == 30; }));
   stallServerOutput(4);
-  EXPECT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }, 15000));
+  EXPECT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
   EXPECT_FALSE(watchdog.fired());
 }
 
@@ -310,7 +334,7 @@ TEST_F(FdPair, OutputMovingOnlyOutsideTheManagerIsNotClosedAsStalled) {
   io::lazyFlushTimeout.setValue(1, plat::PriorityUser);
   io::FdSelectManager manager;
   server->setHandler(&handler, true);
-  Watchdog watchdog(client->fd(), 30000);
+  Watchdog watchdog(client->fd(), LongWaitMs);
   stallServerOutput();
   manager.dispatch(); // the output waits for room: the stall timer runs
 
@@ -325,14 +349,14 @@ TEST_F(FdPair, OutputMovingOnlyOutsideTheManagerIsNotClosedAsStalled) {
   ASSERT_EQ(0, handler.closedCount);
   ASSERT_TRUE(server->outStream().hasPending());
 
-  EXPECT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }, 15000));
+  EXPECT_TRUE(pumpUntil([&] { return handler.closedCount == 1; }));
   EXPECT_FALSE(watchdog.fired());
 }
 
 TEST_F(FdPair, LazyFlushTimeoutBeyondIntMillisecondsStillWaits) {
   io::lazyFlushTimeout.setValue(3000000, plat::PriorityUser); // 34 days
   server->setHandler(&handler, true);
-  Watchdog watchdog(client->fd(), 20000);
+  Watchdog watchdog(client->fd(), LongWaitMs);
   stallServerOutput();
   // Once the output waits, its stall timer runs; in passes that run the
   // timers, one due at once (as a time-out past an int would make it)
@@ -382,7 +406,7 @@ TEST_F(FdPair, BufferedOutputLeavesBeforeTheThreadWaitsWithWhatTheHandlerAdds) {
   uint64_t sends = count("send");
   server->outStream().write("hello", 5);
   ASSERT_TRUE(pumpUntil([&] { return !server->outStream().hasPending() && handler.seen.size() > 1; }));
-  EXPECT_EQ("hello world", receive(client, 11, 5000));
+  EXPECT_EQ("hello world", receive(client, 11, LongWaitMs));
   EXPECT_EQ(1u, count("send") - sends);
 }
 
@@ -417,7 +441,7 @@ TEST_F(FdPair, AHandlerOnABusyThreadMayWriteAgainAfterItsOutputWent) {
   handler.seen.clear();
   client->outStream().writeU8(1);
   client->outStream().flush();
-  EXPECT_TRUE(pumpUntil([&] { return handler.seen.size() >= 2; }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return handler.seen.size() >= 2; }));
   EXPECT_EQ((std::vector<std::string>{"readable", "writable"}), handler.seen);
   events.removeEvent(set);
 }
@@ -444,7 +468,7 @@ TEST_F(FdPair, APeerCloseReportedWithDataIsReadToTheEnd) {
   client = nullptr;
   ASSERT_TRUE(peerCloseArrived(server)); // both are in before the server looks
   server->setHandler(&handler, true);
-  EXPECT_TRUE(pumpUntil([&] { return ended; }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return ended; }));
 }
 
 namespace {
@@ -490,7 +514,7 @@ TEST_F(IoLoop, SlowButSteadyDrainOfHeldBackOutputIsNotClosedAsStalled) {
       fd_set set;
       FD_ZERO(&set);
       FD_SET(client->fd(), &set);
-      timeval tv = {5, 0};
+      timeval tv = {LongWaitMs / 1000, 0};
       if (select(0, &set, nullptr, nullptr, &tv) != 1)
         break;
       int n = recv(client->fd(), buf, sizeof(buf), 0);
@@ -501,7 +525,7 @@ TEST_F(IoLoop, SlowButSteadyDrainOfHeldBackOutputIsNotClosedAsStalled) {
     }
   });
   // The io is gone once closed.
-  pumpUntil([&] { return handler.closedCount > 0 || !server->outStream().hasPending(); }, 15000);
+  pumpUntil([&] { return handler.closedCount > 0 || !server->outStream().hasPending(); });
   EXPECT_EQ(0, handler.closedCount) << "closed as stalled after " << received << " bytes";
   if (handler.closedCount == 0)
     server->shutdown(false, true); // what the socket holds still arrives

@@ -10,6 +10,7 @@
 #include "plat/TimerManager.h"
 #include "plat/win/EventManager.h"
 #include "testing/EventPump.h"
+#include "testing/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ struct IoLoop : testing::Test {
   Handler other;
   io::WinsockManager winsock;
 
-  bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  bool pumpUntil(const std::function<bool()>& done, int ms = testing_support::LongWaitMs) {
     return testing_support::pumpUntil(done, ms);
   }
 };

@@ -71,11 +71,14 @@ struct Gate {
   ~Gate() { CloseHandle(go); }
 };
 
+// Runs until the gate opens; its destructor notes the thread that deleted
+// it.
 struct Waiter : Thread {
-  Waiter(Gate& g, std::atomic<bool>& done) : Thread("Waiter"), gate(g), finished(done) {}
-  ~Waiter() override { finished = true; }
+  Waiter(Gate& g, std::atomic<DWORD>& deletedOn_)
+      : Thread("Waiter"), gate(g), deletedOn(deletedOn_) {}
+  ~Waiter() override { deletedOn = GetCurrentThreadId(); }
   Gate& gate;
-  std::atomic<bool>& finished;
+  std::atomic<DWORD>& deletedOn;
   void run() override { WaitForSingleObject(gate.go, INFINITE); }
 };
 
@@ -146,11 +149,12 @@ TEST_F(Logging, AnyExceptionFromRunEndsTheThreadLogged) {
 
 TEST_F(Logging, DetachRunningThreadDeletesItselfAfterStopping) {
   Gate gate;
-  std::atomic<bool> finished{false};
-  Waiter* w = new Waiter(gate, finished);
+  std::atomic<DWORD> deletedOn{0};
+  Waiter* w = new Waiter(gate, deletedOn);
   w->start();
+  DWORD itsThread = w->getThreadId();
   w->detach();
-  EXPECT_FALSE(finished.load());
+  EXPECT_EQ(0u, deletedOn.load());
   SetEvent(gate.go);
   // Deleted by itself: its destructor's last line is "destroyed".
   EXPECT_TRUE(waitUntil(
@@ -159,7 +163,7 @@ TEST_F(Logging, DetachRunningThreadDeletesItselfAfterStopping) {
         return !s.empty() && s.back() == "destroyed";
       },
       LongWaitMs));
-  EXPECT_TRUE(finished.load());
+  EXPECT_EQ(itsThread, deletedOn.load());
   std::vector<std::string> s = steps.stepsOf("Waiter");
   // "started" is logged by the new thread and may come before or after "detach".
   s.erase(std::remove(s.begin(), s.end(), "started"), s.end());
@@ -168,15 +172,38 @@ TEST_F(Logging, DetachRunningThreadDeletesItselfAfterStopping) {
             s);
 }
 
+// Deleted by the caller before detach returns, the whole object: its own
+// part and the thread's, whose life cycle ends in "destroyed".
 TEST_F(Logging, DetachFinishedThreadDeletesAtOnce) {
   Gate gate;
-  std::atomic<bool> finished{false};
-  Waiter* w = new Waiter(gate, finished);
+  std::atomic<DWORD> deletedOn{0};
+  Waiter* w = new Waiter(gate, deletedOn);
   SetEvent(gate.go);
   w->start();
   ASSERT_TRUE(waitUntil([&] { return w->getState() == Thread::Finished; }, LongWaitMs));
   w->detach();
-  EXPECT_TRUE(finished.load());
+  EXPECT_EQ(GetCurrentThreadId(), deletedOn.load());
+  EXPECT_EQ((std::vector<std::string>{"created", "started", "stopped", "detach", "destroying",
+                                      "joining", "joined", "times", "destroyed"}),
+            steps.stepsOf("Waiter"));
+}
+
+// A thread destroyed without a start ends by its own routine. Ended from
+// outside (TerminateThread), under Wine now and then a thread made after it
+// could not be created ("CreateThread: Invalid parameter"): 5,000 of them
+// failed in 8 runs of 8, at the 60th to the 2,641st.
+TEST(Thread, ThreadsMadeAfterOnesNeverStartedAllRun) {
+  for (int i = 0; i < 5000; i++) {
+    try {
+      Thread idle("Idle");
+    } catch (Exception& e) {
+      FAIL() << "thread " << i << ": " << e.str();
+    }
+  }
+  Counter counter("Counter");
+  counter.start();
+  counter.join();
+  EXPECT_EQ(1, counter.runs.load());
 }
 
 TEST(Thread, SelfOnAForeignThreadIsOneNativeWrapper) {
