@@ -105,6 +105,14 @@ void ModalHelper::settle(HWND window) {
   }
 }
 
+// After its modal loop the watched thread commonly waits in its own loop
+// until done(): a step that ends after that loop last looked would leave it
+// waiting for its bound, with nothing to wake it. A thread message does.
+// It is posted after the change, so the loop it wakes sees it; a modal loop
+// that takes it instead dispatches it to no window, and the loop after
+// that looks anyway.
+void ModalHelper::wakeWatched() { PostThreadMessageW(thread_, WM_NULL, 0, 0); }
+
 void ModalHelper::run() {
   ULONGLONG waitingSince = GetTickCount64();
   HWND unexpected = nullptr;
@@ -127,14 +135,20 @@ void ModalHelper::run() {
       if (window) {
         step.action(window);
         settle(window);
-        std::lock_guard<std::mutex> l(lock_);
-        steps_.pop_front();
+        {
+          std::lock_guard<std::mutex> l(lock_);
+          steps_.pop_front();
+        }
+        wakeWatched();
         waitingSince = now;
         unexpected = nullptr;
       } else if (now - waitingSince > (ULONGLONG)stepTimeoutMs_) {
-        std::lock_guard<std::mutex> l(lock_);
-        problems_.push_back("no window \"" + utf8(step.title) + "\"");
-        steps_.clear();
+        {
+          std::lock_guard<std::mutex> l(lock_);
+          problems_.push_back("no window \"" + utf8(step.title) + "\"");
+          steps_.clear();
+        }
+        wakeWatched();
       }
     }
     // Whatever dialog is on top and not expected goes in the end.

@@ -37,6 +37,9 @@ public:
 
   // What went wrong: steps whose window never came, windows dismissed.
   std::vector<std::string> problems();
+  // True once every step has run or been given up. Each step that ends
+  // posts WM_NULL to the watched thread, so that thread may wait for this
+  // in its own message loop (pumpUntil) after the modal one.
   bool done();
 
 private:
@@ -47,6 +50,7 @@ private:
   void run();
   // Returns once the window's thread has taken what the action posted.
   void settle(HWND window);
+  void wakeWatched();
   HWND findWindow(const std::wstring& title, bool anyDialog);
 
   DWORD thread_;

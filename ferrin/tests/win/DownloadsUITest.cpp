@@ -207,6 +207,8 @@ TEST_F(Window, EnterAndDeleteOnlyWhenOffered) {
   list->openFile(dir.file("survey.kivnone").c_str());
   EXPECT_TRUE(said.empty());
   ASSERT_TRUE(pumpUntil([&] { return helper.done(); }, LongWaitMs));
+  for (const std::string& problem : helper.problems())
+    ADD_FAILURE() << problem;
   EXPECT_NE(std::wstring::npos,
             said.find(L"There is no program associated with files of that type."))
       << utf8(said);
