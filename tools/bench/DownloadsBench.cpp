@@ -355,10 +355,13 @@ int main() {
   for (size_t i = 0; i < contents.size(); i++)
     contents[i] = (char)(i * 7 + i / 4093);
   // Alternated as the steps are: the save with no window first in one
-  // round, the one with the window in the next; an even count, so that
-  // each goes first as often.
-  const int Rounds = 4;
+  // round, the one with the window in the next. Each round's two saves are
+  // measured against each other and the verdict is on the median round's
+  // ratio: on a machine others share, one save of a round may take twice
+  // as long as the same save a round later.
+  const int Rounds = 5;
   double without = 0, with = 0, windowCpu = 0;
+  std::vector<double> ratios;
   bool saved = true;
   for (int round = 0; round < Rounds; round++) {
     double cpu = 0, plain = 0, shown = 0;
@@ -369,18 +372,23 @@ int main() {
         plain = transfer(contents, false);
     }
     saved = saved && plain > 0 && shown > 0;
+    printf("  save, round %d (%s first): %.2f s with no window, %.2f s with the window: %.2f\n",
+           round + 1, round % 2 ? "the window" : "no window", plain, shown,
+           shown > 0 ? plain / shown : 0);
     without += plain;
     with += shown;
     windowCpu += cpu / Rounds;
+    ratios.push_back(shown > 0 ? plain / shown : 0);
   }
   double mb = FileSize / 1e6 * Rounds;
-  double ratio = saved ? without / with : 0;
+  double ratio = saved ? bench::median(ratios) : 0;
   if (!saved)
     printf("A SAVE FAILED OR ITS BYTES DIFFER\n");
   printf("%llu MiB saved by the main thread: %.1f MB/s with no window (baseline), %.1f MB/s "
-         "while the window shows %d downloads; ratio %.2f (%s); the window adds %.2f s to a "
-         "download, its thread working %.2f s meanwhile\n",
-         (unsigned long long)(FileSize >> 20), mb / without, mb / with, Listed, ratio,
+         "while the window shows %d downloads; with the window / without, median of %d "
+         "alternated rounds: %.2f (%s); the window adds %.2f s to a download, its thread "
+         "working %.2f s meanwhile\n",
+         (unsigned long long)(FileSize >> 20), mb / without, mb / with, Listed, Rounds, ratio,
          ratio >= 0.9 ? "within a tenth" : "DROPS BY MORE THAN A TENTH",
          (with - without) / Rounds, windowCpu);
   return responsive && sameSteps && ratio >= 0.9 ? 0 : 1;
