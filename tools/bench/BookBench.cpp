@@ -78,6 +78,11 @@ int main() {
     rdr::MemOutStream out;
     addrbook::writeXmlBook(out, &root, true, xmlPath.string().c_str(), nullptr);
     double exported = secondsSince(start);
+    // Each figure as soon as it is measured: a failure later leaves it.
+    printf("%zu entries in %d folders, XML book %.1f MiB\n", entries.size(), Folders,
+           fs::file_size(xmlPath) / (1024.0 * 1024.0));
+    printf("export: %.2f s, plain read of the files into one: %.2f s, ratio %.2f\n", exported,
+           plainRead, exported / plainRead);
 
     // The plain loop: every entry's bytes into a file of its own.
     fs::create_directories(scratch / "plain");
@@ -95,11 +100,6 @@ int main() {
     addrbook::XmlImporter::importFile(nullptr, xmlPath.string().c_str(),
                                       (scratch / "imported").string().c_str());
     double imported = secondsSince(start);
-
-    printf("%zu entries in %d folders, XML book %.1f MiB\n", entries.size(), Folders,
-           fs::file_size(xmlPath) / (1024.0 * 1024.0));
-    printf("export: %.2f s, plain read of the files into one: %.2f s, ratio %.2f\n", exported,
-           plainRead, exported / plainRead);
     printf("import: %.2f s, plain write of the files: %.2f s, ratio %.2f\n", imported, plainWrite,
            imported / plainWrite);
   } catch (const plat::Exception& e) {

@@ -298,9 +298,10 @@ const double MostStepRatio = 1.5;
 int main() {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 0), &wsa);
-  // Alternated, so that a change in the machine's load falls on both; each
-  // round's many rows are measured against its few, and the verdict is on
-  // the median round's ratio. The figures printed are the middle round's.
+  // Alternated, so that a change in the machine's load falls on both: the
+  // few rows first in one round, the many in the next. Each round's many
+  // rows are measured against its few, and the verdict is on the median
+  // round's ratio. The figures printed are the middle round's.
   const int Views = 5;
   std::vector<Steps> rounds[4];
   std::vector<double> scrollRatios, resizeRatios;
@@ -309,8 +310,10 @@ int main() {
   bool sameSteps = true;
   for (int round = 0; round < Views; round++) {
     Steps s[4];
-    responsiveness(Few, &s[0], &s[1]);
-    responsiveness(Listed, &s[2], &s[3]);
+    for (int turn = 0; turn < 2; turn++) {
+      bool many = (turn + round) % 2 == 1;
+      responsiveness(many ? Listed : Few, &s[many ? 2 : 0], &s[many ? 3 : 1]);
+    }
     sameSteps = sameSteps && s[0].travel == s[2].travel;
     for (int k = 0; k < 4; k++)
       rounds[k].push_back(s[k]);
@@ -351,26 +354,41 @@ int main() {
   std::string contents(FileSize, '\0');
   for (size_t i = 0; i < contents.size(); i++)
     contents[i] = (char)(i * 7 + i / 4093);
-  // Alternated, so that a change in the machine's load falls on both.
-  const int Rounds = 3;
+  // Alternated as the steps are: the save with no window first in one
+  // round, the one with the window in the next. Each round's two saves are
+  // measured against each other and the verdict is on the median round's
+  // ratio: on a machine others share, one save of a round may take twice
+  // as long as the same save a round later.
+  const int Rounds = 5;
   double without = 0, with = 0, windowCpu = 0;
+  std::vector<double> ratios;
   bool saved = true;
   for (int round = 0; round < Rounds; round++) {
-    double cpu = 0;
-    double plain = transfer(contents, false), shown = transfer(contents, true, &cpu);
+    double cpu = 0, plain = 0, shown = 0;
+    for (int turn = 0; turn < 2; turn++) {
+      if ((turn + round) % 2 == 1)
+        shown = transfer(contents, true, &cpu);
+      else
+        plain = transfer(contents, false);
+    }
     saved = saved && plain > 0 && shown > 0;
+    printf("  save, round %d (%s first): %.2f s with no window, %.2f s with the window: %.2f\n",
+           round + 1, round % 2 ? "the window" : "no window", plain, shown,
+           shown > 0 ? plain / shown : 0);
     without += plain;
     with += shown;
     windowCpu += cpu / Rounds;
+    ratios.push_back(shown > 0 ? plain / shown : 0);
   }
   double mb = FileSize / 1e6 * Rounds;
-  double ratio = saved ? without / with : 0;
+  double ratio = saved ? bench::median(ratios) : 0;
   if (!saved)
     printf("A SAVE FAILED OR ITS BYTES DIFFER\n");
   printf("%llu MiB saved by the main thread: %.1f MB/s with no window (baseline), %.1f MB/s "
-         "while the window shows %d downloads; ratio %.2f (%s); the window adds %.2f s to a "
-         "download, its thread working %.2f s meanwhile\n",
-         (unsigned long long)(FileSize >> 20), mb / without, mb / with, Listed, ratio,
+         "while the window shows %d downloads; with the window / without, median of %d "
+         "alternated rounds: %.2f (%s); the window adds %.2f s to a download, its thread "
+         "working %.2f s meanwhile\n",
+         (unsigned long long)(FileSize >> 20), mb / without, mb / with, Listed, Rounds, ratio,
          ratio >= 0.9 ? "within a tenth" : "DROPS BY MORE THAN A TENTH",
          (with - without) / Rounds, windowCpu);
   return responsive && sameSteps && ratio >= 0.9 ? 0 : 1;

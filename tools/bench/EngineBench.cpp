@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
   // text each three times.
   std::vector<double> offToRaw, onToRaw, onToOff, deflatedToPlain, deflatedToPlainOneThread,
       deflatedToPlainLink, linkToLoopback, wireToOneStream;
+  // A round whose transfer failed, or whose wire did not read, gives no
+  // ratios; the rounds after it still run.
+  int failedRounds = 0;
   for (int round = 0; round < Rounds; round++) {
     bool counted = round == 0;
     printf("round %d\n", round + 1);
@@ -299,12 +302,19 @@ int main(int argc, char** argv) {
       return engineTransferTwoThreads(linkText, compress, LinkRate, compress ? &wire : nullptr);
     }, linkRates);
     bench::WireFigures figures = bench::measureWire(wire);
-    printf("  deflated text through the link: %.2f to 1; wire / one default-level stream with a\n"
-           "  sync flush per message over the same %llu messages: %.4f\n",
-           figures.ratio(), (unsigned long long)figures.messages, figures.againstOneStream());
+    if (figures.fault.empty())
+      printf("  deflated text through the link: %.2f to 1; wire / one default-level stream with a\n"
+             "  sync flush per message over the same %llu messages: %.4f\n",
+             figures.ratio(), (unsigned long long)figures.messages, figures.againstOneStream());
+    else
+      printf("  deflated text through the link: %s\n", figures.fault.c_str());
     if (rates[0] <= 0 || rates[1] <= 0 || rates[2] <= 0 || textRates[0] <= 0 || textRates[1] <= 0 ||
-        oneThreadText[0] <= 0 || oneThreadText[1] <= 0 || linkRates[0] <= 0 || linkRates[1] <= 0)
-      return 1;
+        oneThreadText[0] <= 0 || oneThreadText[1] <= 0 || linkRates[0] <= 0 || linkRates[1] <= 0 ||
+        !figures.fault.empty()) {
+      printf("  A TRANSFER OF ROUND %d FAILED: NO RATIOS FROM IT\n", round + 1);
+      failedRounds++;
+      continue;
+    }
     offToRaw.push_back(rates[0] / rates[2]);
     onToRaw.push_back(rates[1] / rates[2]);
     onToOff.push_back(rates[1] / rates[0]);
@@ -318,7 +328,11 @@ int main(int argc, char** argv) {
   printf("engine, each on its own thread                  %8.1f MB/s\n", twoThreads);
   double rawLarge = rawCopy(FileSize, 65536);
   printf("raw socket copy, sends of %5d bytes            %8.1f MB/s\n", 65536, rawLarge);
-  printf("medians of %d rounds:\n", Rounds);
+  if (failedRounds == Rounds) {
+    printf("NO ROUND COMPLETED\n");
+    return 1;
+  }
+  printf("medians of %d rounds%s:\n", Rounds - failedRounds, failedRounds ? " (THE OTHERS FAILED)" : "");
   printf("engine / raw (same message size): %.2f (off), %.2f (on); on / off: %.2f\n",
          bench::median(offToRaw), bench::median(onToRaw), bench::median(onToOff));
   // Through the link plain text goes at the link's rate, deflated text at
@@ -327,12 +341,14 @@ int main(int argc, char** argv) {
   // there is the machine's, and the link's cost beside the loopback is what
   // the transfer itself adds (2.9 times as fast as plain where deflating
   // ran at 23 MB/s, 1.9 where it ran at 14).
+  double wireRatio = bench::median(wireToOneStream);
+  bool wireWithin = wireRatio <= bench::MostAgainstOneStream;
   printf("text deflated / plain: %.2f (two threads), %.2f (one thread), %.2f (through the link of\n"
          "  %.0f MiB/s; deflated through it / deflated on the loopback, two threads: %.2f); its\n"
          "  wire / one default-level stream with a sync flush per message over the same messages:\n"
-         "  %.4f (at most 1.02)\n",
+         "  %.4f (%s %.2f)\n",
          bench::median(deflatedToPlain), bench::median(deflatedToPlainOneThread),
          bench::median(deflatedToPlainLink), LinkRate / 1048576, bench::median(linkToLoopback),
-         bench::median(wireToOneStream));
-  return twoThreads > 0 && rawLarge > 0 ? 0 : 1;
+         wireRatio, wireWithin ? "at most" : "MORE THAN", bench::MostAgainstOneStream);
+  return twoThreads > 0 && rawLarge > 0 && failedRounds == 0 && wireWithin ? 0 : 1;
 }

@@ -73,24 +73,21 @@ int main() {
 
   uint64_t before = peakMemory();
   auto start = std::chrono::steady_clock::now();
-  bool imported;
+  bool imported = false;
   try {
     imported = addrbook::XmlImporter::importFile(nullptr, bookPath.c_str(),
                                                  (scratch / "book").string().c_str());
   } catch (const plat::Exception& e) {
-    fprintf(stderr, "import failed: %s\n", e.str());
-    return 1;
+    printf("THE IMPORT FAILED: %s\n", e.str());
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t after = peakMemory();
   fs::remove_all(scratch);
-  if (!imported)
-    return 1;
 
   const double MiB = 1024.0 * 1024.0;
-  printf("XML import of a %.1f MiB book: peak memory %.1f MiB before, %.1f MiB after "
+  printf("XML import of a %.1f MiB book%s: peak memory %.1f MiB before, %.1f MiB after "
          "(growth %.1f MiB, %.2f times the book), %.1f s\n",
-         size / MiB, before / MiB, after / MiB, (after - before) / MiB,
-         (double)(after - before) / size, seconds);
-  return 0;
+         size / MiB, imported ? "" : " (NOT IMPORTED)", before / MiB, after / MiB,
+         (after - before) / MiB, (double)(after - before) / size, seconds);
+  return imported ? 0 : 1;
 }

@@ -26,6 +26,8 @@
 namespace {
 
 const int FileSize = 64 << 20;
+// Reads that did not give back every byte written.
+int lostReads = 0;
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -145,9 +147,11 @@ double readFiles(const std::vector<uint8_t>& wire, size_t files, uint64_t expect
   while (handler.ends < files && !(socket.exhausted() && socket.avail() == 0))
     pump.receive();
   double elapsed = seconds(start);
-  if (handler.bytes != expected)
-    fprintf(stderr, "read %llu bytes, expected %llu\n", (unsigned long long)handler.bytes,
-            (unsigned long long)expected);
+  if (handler.bytes != expected) {
+    printf("READ %llu BYTES, EXPECTED %llu\n", (unsigned long long)handler.bytes,
+           (unsigned long long)expected);
+    lostReads++;
+  }
   return expected / 1048576.0 / elapsed;
 }
 
@@ -166,14 +170,21 @@ bench::WireFigures run(const char* name, const bench::Files& files, Compression 
   return bench::measureWire(wire);
 }
 
-void printWire(const char* name, const bench::WireFigures& wire) {
+// Returns whether the wire read and is within its bound.
+bool printWire(const char* name, const bench::WireFigures& wire) {
+  if (!wire.fault.empty()) {
+    printf("%s: %s\n", name, wire.fault.c_str());
+    return false;
+  }
+  bool within = wire.withinBound();
   printf("%s: %.2f to 1 (%llu bytes of files, %llu on the wire); one default-level stream\n"
          "  with a sync flush per message over the same %llu messages: %llu bytes of deflated\n"
-         "  data against %llu; the wire / the same messages from that stream: %.4f (at most 1.02)\n",
+         "  data against %llu; the wire / the same messages from that stream: %.4f (%s %.2f)\n",
          name, wire.ratio(), (unsigned long long)wire.fileBytes,
          (unsigned long long)wire.wireBytes, (unsigned long long)wire.messages,
          (unsigned long long)wire.deflated, (unsigned long long)wire.oneStream,
-         wire.againstOneStream());
+         wire.againstOneStream(), within ? "at most" : "MORE THAN", bench::MostAgainstOneStream);
+  return within;
 }
 
 } // namespace
@@ -200,7 +211,7 @@ int main(int argc, char** argv) {
   bench::WireFigures textWire = run("deflated, text", {bench::repeated(text, FileSize)}, Deflated);
   run("deflated, random data", {noise}, Deflated);
   bench::WireFigures mixedWire = run("mixed set, probed", mixed, Probed);
-  printWire("text", textWire);
-  printWire("mixed set", mixedWire);
-  return textWire.againstOneStream() <= 1.02 && mixedWire.againstOneStream() <= 1.02 ? 0 : 1;
+  bool textWithin = printWire("text", textWire);
+  bool mixedWithin = printWire("mixed set", mixedWire);
+  return textWithin && mixedWithin && lostReads == 0 ? 0 : 1;
 }

@@ -7,17 +7,13 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace bench {
 
 namespace {
 
-void fail(const char* what) {
-  fprintf(stderr, "the recorded wire does not read: %s\n", what);
-  exit(1);
-}
+void fail(const char* what) { throw plat::Exception(what); }
 
 // The peer's inflate stream, and the yardstick's deflate stream.
 class Reader {
@@ -77,10 +73,10 @@ double WireFigures::againstOneStream() const {
 WireFigures measureWire(const std::vector<uint8_t>& wire) {
   WireFigures figures;
   figures.wireBytes = wire.size();
-  Reader reader;
   rdr::MemInStream bytes(wire.data(), (int)wire.size());
   rdr::InStreamV4 in(&bytes);
   try {
+    Reader reader;
     while (bytes.avail() > 0) {
       in.startMsg();
       reader.readMessage(in, &figures);
@@ -88,7 +84,7 @@ WireFigures measureWire(const std::vector<uint8_t>& wire) {
       in.endMsg();
     }
   } catch (plat::Exception& e) {
-    fail(e.str());
+    figures.fault = std::string("the recorded wire does not read: ") + e.str();
   }
   return figures;
 }

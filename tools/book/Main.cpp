@@ -12,6 +12,7 @@
 //   kivbook --bench    10,000 entries in 100 folders: ledrow loads, checks
 //                      and shows them, beside a plain loop that opens and
 //                      reads the same files; ledrow's memory
+#include "bench/Median.h"
 #include "ledrow/app/tests/SampleBook.h"
 #include "ledrow/app/tests/win/LedrowProcess.h"
 #include "ledrow/data/PasswordObfuscation.h"
@@ -26,11 +27,13 @@
 #include <commctrl.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace addrbook_test;
 using testing_support::TempDir;
@@ -244,8 +247,16 @@ Shown showBook(const std::string& book, int items) {
 
 double megabytes(size_t bytes) { return bytes / 1048576.0; }
 
-int bench() {
+int benchmark() {
   const int folders = 100, perFolder = 100, entries = folders * perFolder;
+  // The plain loop's time swings by half from one run to the next on a
+  // shared machine: the two are measured in alternated rounds, each
+  // ledrow beside its loop, and the figure is the median of the rounds'
+  // ratios. ledrow reads the same files, checks each entry and fills the
+  // tree: 2.1 to 2.6 times the loop in quiet rounds here, so the goal of
+  // twice the loop that this once printed, and never enforced, is not met;
+  // the figure is printed without a bound.
+  const int Rounds = 5;
   TempDir temp;
   std::string book = temp.file("Large Book");
   std::string empty = temp.file("Empty Book");
@@ -255,23 +266,43 @@ int bench() {
   addrbook::sample::writeLargeBook(book, folders, perFolder);
   printf("%d entries in %d folders written in %.2f s\n", entries, folders, seconds(start));
 
+  // The first read of files just written is several times slower than
+  // the ones after (up to 2.5 s against 0.3 to 0.6 here): neither side pays it.
   size_t bytes = 0;
   start = std::chrono::steady_clock::now();
   int read = readAll(wide(book), &bytes);
-  double loop = seconds(start);
-  printf("plain loop: opened and read %d files (%zu bytes) in %.3f s\n", read, bytes, loop);
+  printf("plain loop: opened and read %d files (%zu bytes); the first time in %.3f s\n", read,
+         bytes, seconds(start));
 
   Shown none = showBook(empty, 0);
-  // The alphabetic view: one header ("M") and every entry.
-  Shown large = showBook(book, entries + 1);
-
-  start = std::chrono::steady_clock::now();
-  bytes = 0;
-  readAll(wide(book), &bytes);
-  double baseline = std::min(loop, seconds(start));
-  printf("ledrow: %d items (the entries and their header) shown in %.3f s, %.2f x the plain "
-         "loop (best of two runs: %.3f s); goal at most 2 x\n",
-         large.items, large.seconds, large.seconds / baseline, baseline);
+  Shown large;
+  std::vector<double> ratios;
+  bool shown = true;
+  for (int round = 0; round < Rounds && shown; round++) {
+    double loop = 0;
+    auto plainLoop = [&] {
+      size_t n = 0;
+      auto from = std::chrono::steady_clock::now();
+      readAll(wide(book), &n);
+      loop = seconds(from);
+    };
+    if (round % 2 == 0)
+      plainLoop();
+    // The alphabetic view: one header ("M") and every entry.
+    large = showBook(book, entries + 1);
+    if (round % 2 == 1)
+      plainLoop();
+    shown = large.items >= entries + 1;
+    printf("  round %d: ledrow %d items in %.3f s, the plain loop %.3f s: %.2f x\n", round + 1,
+           large.items, large.seconds, loop, large.seconds / loop);
+    ratios.push_back(large.seconds / loop);
+  }
+  printf("ledrow shows the %d entries (and their header) in %.2f x the plain loop's time, the "
+         "median of %zu alternated rounds (%.2f to %.2f)%s\n",
+         entries, bench::median(ratios), ratios.size(),
+         *std::min_element(ratios.begin(), ratios.end()),
+         *std::max_element(ratios.begin(), ratios.end()),
+         shown ? "" : "; LEDROW DID NOT SHOW THEM ALL");
   // What the program needs with nothing shown is Wine's and the machine's
   // (38 MB on one, 50 on another): what says something of the book is what
   // it adds to that.
@@ -283,7 +314,7 @@ int bench() {
          (double)large.memory.PeakWorkingSetSize / none.memory.PeakWorkingSetSize,
          (double)large.memory.PagefileUsage / none.memory.PagefileUsage);
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Torvane\\Kiv Address Book");
-  return large.items >= entries + 1 ? 0 : 1;
+  return shown ? 0 : 1;
 }
 
 } // namespace
@@ -293,7 +324,7 @@ int main(int argc, char** argv) {
   // As the test ledrow_demo: a step that hangs is named.
   testing_support::Watchdog watchdog("step");
   try {
-    return argc > 1 && strcmp(argv[1], "--bench") == 0 ? bench() : demo();
+    return argc > 1 && strcmp(argv[1], "--bench") == 0 ? benchmark() : demo();
   } catch (const std::exception& e) {
     printf("FAILED: %s\n", e.what());
   } catch (const plat::Exception& e) {
