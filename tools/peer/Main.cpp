@@ -414,32 +414,47 @@ const double LeastPasteRatio = 0.85;
 // for the same 4.5 GiB on one machine; many small files came to 0.86 to
 // 0.99 of their yardstick in seven runs on another). So pastes are
 // measured in rounds, each the source's paste, ferrin's and a raw copy of
-// the same bytes, so that a change of the machine's load meets all three.
-// The verdict is on the median yardstick over ferrin's median time, not
-// on the median round's ratio: how quickly Wine wakes each process of a
-// paste is luck of the one paste, not of the round (the source's 512 MiB
-// took 20 s in some rounds and 35 to 46 s in the rest of the same run,
-// ferrin's 37 to 54 s), so a round pairs two draws that have nothing in
-// common, and with the source lucky in three rounds of five the median
-// round is a lucky one. Each median passes over its own outliers. Returns
-// whether it holds; rate, when asked, gets ferrin's median rate in MB/s.
+// the same bytes, so that a change of the machine's load meets all three;
+// their order turns from round to round, since a paste right after another
+// may find the machine otherwise than the first did (the processes of the
+// one before still ending, say). The verdict is on the median yardstick
+// over ferrin's median time, not on the median round's ratio: how quickly
+// Wine wakes each process of a paste is luck of the one paste, not of the
+// round (the source's 512 MiB took 20 s in some rounds and 35 to 46 s in
+// the rest of the same run, ferrin's 37 to 54 s), so a round pairs two
+// draws that have nothing in common, and with the source lucky in three
+// rounds of five the median round is a lucky one. Each median passes over
+// its own outliers. Returns whether it holds; rate, when asked, gets
+// ferrin's median rate in MB/s.
 bool benchPaste(const Options& options, const char* label, const VirtualShape& s, int rounds,
                 double* rate = nullptr) {
   int sendSize = largestLoopbackSend();
+  uint64_t bytes = testing_support::totalBytes(testing_support::virtualTree(s));
   std::vector<double> ratios, sources, bounds, ferrins, rates;
   PasteResult last;
   for (int round = 1; round <= rounds; round++) {
     std::string which = "round " + std::to_string(round) + " of " + std::to_string(rounds);
     std::string suffix = rounds > 1 ? " (" + which + ")" : "";
     PasteResult baseline;
-    std::string baseLabel = std::string(label) + " from the virtual-file source" + suffix;
-    if (!pasteBaseline(options, baseLabel.c_str(), s, &baseline))
-      return false;
-    std::string ferrinLabel = std::string(label) + " from ferrin" + suffix;
-    if (!pasteRoad(options, ferrinLabel.c_str(), {{s, 2}}, &last))
-      return false;
-    double raw = rawLoopbackCopy(last.bytes, sendSize, FerrinReceiveSize, "");
-    double rawSeconds = last.bytes / 1e6 / raw;
+    double raw = 0;
+    static const char* const Names[] = {"source", "ferrin", "raw copy"};
+    std::string order;
+    for (int turn = 0; turn < 3; turn++) {
+      int part = (turn + round - 1) % 3;
+      order += std::string(turn ? ", " : "") + Names[part];
+      if (part == 0) {
+        std::string baseLabel = std::string(label) + " from the virtual-file source" + suffix;
+        if (!pasteBaseline(options, baseLabel.c_str(), s, &baseline))
+          return false;
+      } else if (part == 1) {
+        std::string ferrinLabel = std::string(label) + " from ferrin" + suffix;
+        if (!pasteRoad(options, ferrinLabel.c_str(), {{s, 2}}, &last))
+          return false;
+      } else {
+        raw = rawLoopbackCopy(bytes, sendSize, FerrinReceiveSize, "");
+      }
+    }
+    double rawSeconds = bytes / 1e6 / raw;
     double bound = baseline.seconds + rawSeconds;
     ratios.push_back(bound / last.seconds);
     sources.push_back(baseline.seconds);
@@ -448,9 +463,9 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
     rates.push_back(last.bytes / last.seconds / 1e6);
     printf("  raw loopback copy of the same bytes, sends of %d bytes, receives of at most %d: "
            "%.1f MB/s\n"
-           "  %s: virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
+           "  %s (%s): virtual-file source %.2f s + raw copy %.2f s = %.2f s, ferrin %.2f s: "
            "ferrin/(source + raw copy) = %.2f, ferrin/source = %.2f\n",
-           sendSize, FerrinReceiveSize, raw, rounds > 1 ? which.c_str() : label,
+           sendSize, FerrinReceiveSize, raw, rounds > 1 ? which.c_str() : label, order.c_str(),
            baseline.seconds, rawSeconds, bound, last.seconds, ratios.back(),
            baseline.seconds / last.seconds);
     fflush(stdout);
@@ -472,6 +487,10 @@ bool benchPaste(const Options& options, const char* label, const VirtualShape& s
          *std::min_element(ratios.begin(), ratios.end()),
          *std::max_element(ratios.begin(), ratios.end()), bench::median(ratios),
          bench::median(sources) / ferrin);
+  bench::Spread own = bench::spread(ferrins), source = bench::spread(sources);
+  printf("  %s: the rounds' times, least / median / most: ferrin %.2f / %.2f / %.2f s, the "
+         "virtual-file source %.2f / %.2f / %.2f s\n",
+         label, own.least, own.median, own.most, source.least, source.median, source.most);
   fflush(stdout);
   return ok;
 }
