@@ -358,8 +358,11 @@ int main() {
   // round, the one with the window in the next. Each round's two saves are
   // measured against each other and the verdict is on the median round's
   // ratio: on a machine others share, one save of a round may take twice
-  // as long as the same save a round later.
-  const int Rounds = 5;
+  // as long as the same save a round later. Ten rounds: with five, rounds
+  // from 0.74 to 1.27 here gave medians from 0.86 to 1.05 in runs of one
+  // build. An even number, because the second save of a round tends to be
+  // the quicker: each order has as many rounds as the other.
+  const int Rounds = 10;
   double without = 0, with = 0, windowCpu = 0;
   std::vector<double> ratios;
   bool saved = true;
